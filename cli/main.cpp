@@ -1,0 +1,245 @@
+// zoruka-sum: sums files or standard input with the window's arithmetic.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "listio/line_breaks.h"
+#include "summation/calculate.h"
+#include "summation/decimal_separator.h"
+#include "summation/failures.h"
+#include "summation/number_reading.h"
+
+#ifndef ZORUKA_VERSION
+#define ZORUKA_VERSION "0"
+#endif
+
+namespace {
+
+using zoruka::Arith;
+
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+constexpr std::string_view kUsage =
+    "Usage: zoruka-sum [--separator C] [FILE...]\n"
+    "       zoruka-sum --read-bits [--separator C] [FILE...]\n"
+    "Adds up the numbers of the files, one number per line, or of standard input\n"
+    "when no file is named (\"-\" names it too), exactly as the window does, and\n"
+    "prints the total with 15 significant digits.\n"
+    "\n"
+    "  --separator C  the decimal separator, one byte (default: the locale's)\n"
+    "  --read-bits    print each line's 80-bit value as EEEE:MMMMMMMMMMMMMMMM\n"
+    "                 (sign and exponent, significand, in hex), or - when the\n"
+    "                 line is not a number\n"
+    "  --help         show this text\n"
+    "  --version      show the version\n"
+    "\n"
+    "Exit status: 0 on success, 1 when a line is not a number, the total\n"
+    "overflows or a file cannot be opened (the message is on standard error),\n"
+    "2 for a wrong command line.\n";
+
+struct Options {
+  bool read_bits = false;
+  bool have_separator = false;
+  char separator = '.';
+  std::vector<std::string> files;
+};
+
+[[noreturn]] void UsageError(std::string_view what) {
+  std::fprintf(stderr, "zoruka-sum: %.*s\n%.*s", static_cast<int>(what.size()), what.data(),
+               static_cast<int>(kUsage.size()), kUsage.data());
+  std::exit(2);
+}
+
+void SetSeparator(Options& options, std::string_view value) {
+  if (value.size() != 1 || value[0] == '\0') UsageError("--separator takes exactly one byte");
+  options.separator = value[0];
+  options.have_separator = true;
+}
+
+Options ParseArguments(int argc, char** argv) {
+  Options options;
+  bool only_files = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (only_files || arg == "-" || !arg.starts_with("-")) {
+      options.files.emplace_back(arg);
+    } else if (arg == "--") {
+      only_files = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::printf("zoruka-sum %s (%s arithmetic)\n", ZORUKA_VERSION, Arith::kName);
+      std::exit(0);
+    } else if (arg == "--read-bits") {
+      options.read_bits = true;
+    } else if (arg == "--separator") {
+      if (i + 1 >= argc) UsageError("--separator needs a value");
+      SetSeparator(options, argv[++i]);
+    } else if (arg.starts_with("--separator=")) {
+      SetSeparator(options, arg.substr(12));
+    } else {
+      UsageError("unknown option " + std::string(arg));
+    }
+  }
+  if (options.files.empty()) options.files.emplace_back("-");
+  return options;
+}
+
+struct FileCloser {
+  void operator()(const int* fd) const {
+    if (*fd > 0) ::close(*fd);
+    delete fd;
+  }
+};
+
+// Opens a named file for reading; only regular files count as openable, so
+// that a directory fails and a FIFO or a device cannot hang the sum.
+int OpenInput(const std::string& path) {
+  if (path == "-") return STDIN_FILENO;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    throw zoruka::EFOpenError(zoruka::FormatMessage(zoruka::msg::kFileOpenError, {path}));
+  }
+  return fd;
+}
+
+// Feeds one input to the splitter block by block, up to its first zero byte.
+template <class Splitter>
+void ReadInput(const std::string& path, Splitter& splitter, char* block) {
+  const int fd = OpenInput(path);
+  const std::unique_ptr<const int, FileCloser> closer(fd == STDIN_FILENO ? nullptr : new int(fd));
+  for (;;) {
+    const ssize_t got = ::read(fd, block, kBlockBytes);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      // A read error after the open counts as the end of that input.
+      break;
+    }
+    if (got == 0) break;
+    const std::string_view data(block, static_cast<std::size_t>(got));
+    const std::string_view kept = zoruka::listio::CutAtZero(data);
+    splitter.Feed(kept);
+    if (kept.size() != data.size()) break;
+  }
+  splitter.Finish();
+}
+
+class SumHandler {
+ public:
+  explicit SumHandler(char separator) : summer_(separator) {}
+  void Line(std::string_view line) { summer_.AddLine(line); }
+  void LongLineBegin() { summer_.BeginLine(); }
+  void LongLinePiece(std::string_view piece) { summer_.FeedLine(piece); }
+  void LongLineEnd() { summer_.EndLine(); }
+  const zoruka::Summer& summer() const { return summer_; }
+
+ private:
+  zoruka::Summer summer_;
+};
+
+class Output {
+ public:
+  ~Output() { Flush(); }
+  void Append(std::string_view text) {
+    buffer_.append(text);
+    if (buffer_.size() >= (std::size_t{1} << 16)) Flush();
+  }
+  void Flush() {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+      const ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        std::exit(1);  // standard output is gone: nobody can read the result
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+  }
+
+ private:
+  std::string buffer_;
+};
+
+class BitsHandler {
+ public:
+  BitsHandler(char separator, Output& out) : separator_(separator), out_(out) {}
+  void Line(std::string_view line) {
+    Arith::Value v{};
+    const bool ok = zoruka::TryReadNumberWith<Arith>(line, separator_, v);
+    Print(ok, v);
+  }
+  void LongLineBegin() { scanner_.emplace(separator_); }
+  void LongLinePiece(std::string_view piece) { scanner_->Feed(piece); }
+  void LongLineEnd() {
+    Arith::Value v{};
+    const bool ok = scanner_->Finish(v);
+    scanner_.reset();
+    Print(ok, v);
+  }
+
+ private:
+  void Print(bool ok, Arith::Value v) {
+    if (!ok) {
+      out_.Append("-\n");
+      return;
+    }
+    const zoruka::Ext80 bits = Arith::ToBits(v);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04X:%016llX\n", static_cast<unsigned>(bits.sign_exponent),
+                  static_cast<unsigned long long>(bits.significand));
+    out_.Append(text);
+  }
+
+  char separator_;
+  Output& out_;
+  std::optional<zoruka::NumberScanner<Arith>> scanner_;
+};
+
+int Run(const Options& options) {
+  const std::unique_ptr<char[]> block(new char[kBlockBytes]);
+  if (options.read_bits) {
+    Output out;
+    BitsHandler handler(options.separator, out);
+    zoruka::listio::LineSplitter<BitsHandler> splitter(handler);
+    for (const std::string& path : options.files) ReadInput(path, splitter, block.get());
+    return 0;
+  }
+  SumHandler handler(options.separator);
+  zoruka::listio::LineSplitter<SumHandler> splitter(handler);
+  for (const std::string& path : options.files) ReadInput(path, splitter, block.get());
+  Output out;
+  out.Append(handler.summer().TotalText());
+  out.Append("\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options = ParseArguments(argc, argv);
+  if (!options.have_separator) {
+    zoruka::LoadDecimalSeparator();
+    options.separator = zoruka::DecimalSeparator();
+  }
+  zoruka::SetDecimalSeparator(options.separator);
+  try {
+    return Run(options);
+  } catch (const zoruka::Exception& failure) {
+    const std::string text = zoruka::ErrorBoxText(failure) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return 1;
+  }
+}

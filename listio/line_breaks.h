@@ -1,0 +1,131 @@
+// Lines of a text: where they end, and how the Open command evens them out.
+//
+// A line ends at CR LF, at a lone LF or at a lone CR. The empty line after a
+// final line break is not a line; every other empty line is one, and an
+// empty text has no lines.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zoruka::listio {
+
+// The text up to its first zero byte.
+inline std::string_view CutAtZero(std::string_view text) {
+  const void* zero = std::memchr(text.data(), '\0', text.size());
+  return zero == nullptr ? text : text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
+}
+
+// The first CR or LF in [p, end), or end.
+const char* FindLineBreak(const char* p, const char* end) noexcept;
+
+// Calls line(std::string_view) for every line of the text, in order.
+template <class F>
+void ForEachLine(std::string_view text, F&& line) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    const char* q = FindLineBreak(p, end);
+    line(std::string_view(p, static_cast<std::size_t>(q - p)));
+    if (q == end) return;
+    p = (*q == '\r' && q + 1 != end && q[1] == '\n') ? q + 2 : q + 1;
+  }
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// Cuts a stream of blocks into lines without holding the stream. A line that
+// crosses blocks is gathered up to `max_held` bytes; a longer one is handed
+// over in pieces. The handler has Line(std::string_view) for a whole line,
+// and LongLineBegin(), LongLinePiece(std::string_view), LongLineEnd() for a
+// line in pieces. The zero-byte cut is the caller's: it knows where an input
+// begins.
+template <class Handler>
+class LineSplitter {
+ public:
+  explicit LineSplitter(Handler& handler, std::size_t max_held = std::size_t{1} << 20)
+      : handler_(handler), max_held_(max_held) {}
+
+  void Feed(std::string_view block) {
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    if (p == end) return;
+    if (cr_pending_) {
+      cr_pending_ = false;
+      if (*p == '\n') ++p;  // the CR that ended the last block was half of CR LF
+    }
+    while (p != end) {
+      const char* q = FindLineBreak(p, end);
+      const std::string_view piece(p, static_cast<std::size_t>(q - p));
+      if (q == end) {
+        Hold(piece);
+        return;
+      }
+      if (!partial_) {
+        handler_.Line(piece);
+      } else {
+        Hold(piece);
+        EmitHeld();
+      }
+      if (*q == '\r') {
+        if (q + 1 == end) {
+          cr_pending_ = true;
+          return;
+        }
+        p = q[1] == '\n' ? q + 2 : q + 1;
+      } else {
+        p = q + 1;
+      }
+    }
+  }
+
+  // The end of the input: a last line without a line break is a line too.
+  void Finish() {
+    if (partial_) EmitHeld();
+    cr_pending_ = false;
+  }
+
+ private:
+  void Hold(std::string_view piece) {
+    if (piece.empty() && partial_) return;
+    if (piece.empty()) {
+      partial_ = true;
+      return;
+    }
+    partial_ = true;
+    if (long_) {
+      handler_.LongLinePiece(piece);
+    } else if (held_.size() + piece.size() > max_held_) {
+      long_ = true;
+      handler_.LongLineBegin();
+      handler_.LongLinePiece(held_);
+      handler_.LongLinePiece(piece);
+      held_.clear();
+    } else {
+      held_.append(piece);
+    }
+  }
+
+  void EmitHeld() {
+    if (long_) {
+      long_ = false;
+      handler_.LongLineEnd();
+    } else {
+      handler_.Line(held_);
+      held_.clear();
+    }
+    partial_ = false;
+  }
+
+  Handler& handler_;
+  std::size_t max_held_;
+  std::string held_;
+  bool partial_ = false;  // bytes of the current line were seen
+  bool long_ = false;     // the current line is being handed over in pieces
+  bool cr_pending_ = false;
+};
+
+}  // namespace zoruka::listio

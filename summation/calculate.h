@@ -1,0 +1,95 @@
+// The Calculate computation: a sequence of line texts in, the total's text out.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "summation/arith.h"
+#include "summation/decimal_separator.h"
+#include "summation/failures.h"
+#include "summation/number_reading.h"
+#include "summation/number_writing.h"
+
+namespace zoruka {
+
+// Adds lines one at a time into a 64-bit total. Each line is read as an
+// 80-bit value and added unrounded to the widened total; the 80-bit sum is
+// then rounded to a double. Both roundings decide the total's last bits: a
+// total kept in doubles, or in 80 bits from line to line, differs for some
+// lists, and the 15 digits written can show it.
+//
+// A line that is not a number throws EConvertError and a sum beyond the
+// double range EOverflow; the summer then still holds the total it had
+// before that line.
+template <class A>
+class BasicSummer {
+ public:
+  using V = typename A::Value;
+
+  BasicSummer() : BasicSummer(DecimalSeparator()) {}
+  explicit BasicSummer(char separator) : separator_(separator) {}
+
+  void AddLine(std::string_view line) {
+    V v;
+    if (!TryReadNumberWith<A>(line, separator_, v)) ThrowNotANumber(line);
+    AddValue(v);
+  }
+
+  // A line given in pieces, for inputs whose lines are too long to hold
+  // whole: BeginLine, any number of FeedLine, then EndLine, which throws as
+  // AddLine would for the whole line.
+  void BeginLine() {
+    scanner_.emplace(separator_);
+    head_.clear();
+  }
+  void FeedLine(std::string_view piece) {
+    scanner_->Feed(piece);
+    // A failure message quotes the line, but one quoting more than this is
+    // replaced anyway, so the head is all that needs keeping.
+    if (head_.size() < kMessageBufferBytes) {
+      head_.append(piece.substr(0, kMessageBufferBytes - head_.size()));
+    }
+  }
+  void EndLine() {
+    V v;
+    const bool ok = scanner_->Finish(v);
+    scanner_.reset();
+    if (!ok) ThrowNotANumber(head_);
+    AddValue(v);
+  }
+
+  double Total() const noexcept { return total_; }
+  std::size_t LinesAdded() const noexcept { return lines_; }
+  // The total as WriteNumber writes it, with this summer's separator.
+  std::string TotalText() const { return WriteNumberWith<A>(A::FromDouble(total_), separator_); }
+
+  void AddValue(V v) {
+    // The sum of a double and a finite 80-bit value cannot overflow 80 bits;
+    // rounding it to a double overflows exactly when the result is infinite,
+    // which spares reading the status word on every line.
+    const double sum = A::ToDouble(A::Add(A::FromDouble(total_), v));
+    if (std::isinf(sum)) throw EOverflow(std::string(msg::kFloatOverflow));
+    total_ = sum;
+    ++lines_;
+  }
+
+ private:
+  double total_ = 0.0;
+  char separator_;
+  std::size_t lines_ = 0;
+  std::optional<NumberScanner<A>> scanner_;
+  std::string head_;
+};
+
+using Summer = BasicSummer<Arith>;
+
+// The whole command: the total's text for these lines, or the failure of the
+// first line that is not a number or that makes the total overflow.
+std::string Calculate(std::span<const std::string_view> lines);
+std::string Calculate(std::span<const std::string_view> lines, char separator);
+
+}  // namespace zoruka

@@ -1,0 +1,30 @@
+#include "summation/number_reading.h"
+
+#include <string>
+
+#include "summation/decimal_separator.h"
+#include "summation/failures.h"
+
+namespace zoruka {
+
+Ext80 ScaleByPowerOfTen(Ext80 v, std::int32_t n) {
+  unsigned flags = 0;
+  return Arith::ToBits(ScaleByPowerOfTen<Arith>(Arith::FromBits(v), n, flags));
+}
+
+bool TryReadNumber(std::string_view text, Ext80& out) {
+  Arith::Value v;
+  if (!TryReadNumberWith<Arith>(text, DecimalSeparator(), v)) return false;
+  out = Arith::ToBits(v);
+  return true;
+}
+
+void ThrowNotANumber(std::string_view text) { throw EConvertError(FormatMessage(msg::kInvalidFloat, {text})); }
+
+Ext80 ReadNumber(std::string_view text) {
+  Ext80 out;
+  if (!TryReadNumber(text, out)) ThrowNotANumber(text);
+  return out;
+}
+
+}  // namespace zoruka
