@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# Times zoruka-sum against GNU datamash and mawk on one generated column of
+# numbers and reports the figures against the program's goals.
+#
+#   bash bench/run.sh [--lines N] [--runs N] [--quick] [--micro] [--callgrind]
+#                     [--build-dir DIR] [--data-dir DIR]
+#
+# Builds a Release zoruka-sum and the generator in their own build directory,
+# writes the column once (it is kept and reused), warms the page cache, then
+# runs the three tools in turn and takes the median time of each and the
+# highest peak memory. The goals are reported as PASS or MISS for
+# information only: the exit status is 0 unless something failed to run.
+set -euo pipefail
+export LC_ALL=C  # the tools' number parsing and $EPOCHREALTIME both follow the locale
+
+top="$(cd "$(dirname "$0")/.." && pwd)"
+lines=10000000
+runs=5
+micro=0
+callgrind=0
+build="${ZORUKA_BENCH_BUILD_DIR:-$top/build-bench}"
+data_dir=""
+
+usage() {
+  sed -n '2,/^set -euo/{/^#/s/^# \{0,1\}//p}' "$0"
+  echo
+  cat <<'EOF'
+Options:
+  --lines N        lines in the column (default 10000000, about 95 MB)
+  --runs N         timed runs of each tool; the median is reported (default 5)
+  --quick          1000000 lines, 3 runs
+  --micro          also run the Google Benchmark programs of bench/
+  --callgrind      also profile zoruka-sum with callgrind on 1000000 lines
+                   and print where its instructions go
+  --build-dir DIR  where to build (default build-bench/ in the source tree,
+                   or $ZORUKA_BENCH_BUILD_DIR)
+  --data-dir DIR   where the column is kept (default: the build directory)
+EOF
+}
+
+need_value() { [ $# -ge 2 ] && [ -n "$2" ] || { echo "run.sh: $1 needs a value" >&2; exit 2; }; }
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --lines) need_value "$@"; lines="$2"; shift 2 ;;
+    --runs) need_value "$@"; runs="$2"; shift 2 ;;
+    --quick) lines=1000000; runs=3; shift ;;
+    --micro) micro=1; shift ;;
+    --callgrind | --profile) callgrind=1; shift ;;
+    --build-dir) need_value "$@"; build="$2"; shift 2 ;;
+    --data-dir) need_value "$@"; data_dir="$2"; shift 2 ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "run.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
+  esac
+done
+case "$lines" in '' | *[!0-9]*) echo "run.sh: --lines takes a whole number" >&2; exit 2 ;; esac
+case "$runs" in '' | *[!0-9]* | 0) echo "run.sh: --runs takes a whole number from 1" >&2; exit 2 ;; esac
+data_dir="${data_dir:-$build}"
+
+# The tools come from the project's package list; install it only when one
+# of them is missing, since that needs root.
+missing=0
+for tool in cmake ninja datamash mawk; do command -v "$tool" >/dev/null || missing=1; done
+[ -x /usr/bin/time ] || missing=1
+[ -f /usr/include/benchmark/benchmark.h ] || missing=1
+if [ "$callgrind" = 1 ] && ! command -v valgrind >/dev/null; then
+  echo "run.sh: --callgrind needs valgrind (apt-get install valgrind)" >&2
+  exit 1
+fi
+if [ "$missing" = 1 ]; then bash "$top/scripts/setup-debian.sh"; fi
+
+echo "== Building zoruka-sum (Release) in $build"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORUKA_WERROR=ON \
+  -DZORUKA_GUI=OFF -DBUILD_TESTING=OFF -DZORUKA_BENCHMARKS=ON >/dev/null
+targets=(zoruka-sum gen_column)
+[ "$micro" = 1 ] && targets+=(summation_bench)
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" >/dev/null
+sum_bin="$build/cli/zoruka-sum"
+gen_bin="$build/bench/gen_column"
+
+# The name carries the count, so columns of different sizes live side by
+# side; the generator is deterministic, so a kept file is the same file.
+column_for() {
+  local n="$1" file="$data_dir/column-$1.txt"
+  if [ ! -s "$file" ]; then
+    mkdir -p "$data_dir"
+    echo "== Generating $n lines into $file" >&2
+    "$gen_bin" "$n" "$file"
+  fi
+  echo "$file"
+}
+data="$(column_for "$lines")"
+bytes=$(stat -c %s "$data")
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/zoruka-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+tool_names=(zoruka-sum datamash mawk)
+# Sets cmd to the command line of a tool. Each runs directly under GNU time,
+# with no shell between, so the peak memory measured is the tool's own.
+tool_command() {
+  case "$1" in
+    zoruka-sum) cmd=("$sum_bin" --separator .) ;;
+    datamash) cmd=(datamash sum 1) ;;
+    mawk) cmd=(mawk '{s+=$1} END {printf "%.15g\n", s}') ;;
+  esac
+}
+
+# One timed run: the wall time in microseconds from $EPOCHREALTIME around the
+# process, the peak resident set from GNU time, the tool's output kept.
+time_run() {
+  local name="$1" start end cmd
+  tool_command "$name"
+  start=${EPOCHREALTIME/./}
+  if ! /usr/bin/time -f %M -o "$work/$name.mem" "${cmd[@]}" \
+      <"$data" >"$work/$name.out" 2>"$work/$name.err"; then
+    echo "run.sh: $name failed:" >&2
+    cat "$work/$name.err" >&2
+    exit 1
+  fi
+  end=${EPOCHREALTIME/./}
+  echo $((end - start)) >>"$work/$name.times"
+  tail -n 1 "$work/$name.mem" >>"$work/$name.mems"
+}
+
+echo "== Timing on $data: $lines lines, $bytes bytes, median of $runs runs"
+cat "$data" >/dev/null  # page cache warm before the first timed run
+# Runs alternate between the tools, so a slow moment of the machine spreads
+# over all of them instead of landing on one.
+for ((r = 1; r <= runs; r++)); do
+  for name in "${tool_names[@]}"; do time_run "$name"; done
+done
+
+median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+maximum() { sort -n "$1" | tail -n 1; }
+
+declare -A time_us mem_kib total
+for name in "${tool_names[@]}"; do
+  time_us[$name]=$(median "$work/$name.times")
+  mem_kib[$name]=$(maximum "$work/$name.mems")
+  total[$name]=$(head -n 1 "$work/$name.out")
+done
+
+echo
+printf '%-12s %10s %12s %14s  %s\n' tool "time (s)" "MB/s" "peak RSS KiB" total
+for name in "${tool_names[@]}"; do
+  awk -v n="$name" -v t="${time_us[$name]}" -v m="${mem_kib[$name]}" -v b="$bytes" -v s="${total[$name]}" \
+    'BEGIN {printf "%-12s %10.3f %12.1f %14d  %s\n", n, t / 1e6, b / t, m, s}'
+done
+echo
+ratio() { awk -v a="${time_us[$1]}" -v b="${time_us[$2]}" 'BEGIN {printf "%.2f", a / b}'; }
+datamash_ratio=$(ratio datamash zoruka-sum)
+mawk_ratio=$(ratio mawk zoruka-sum)
+echo "datamash/zoruka-sum: ${datamash_ratio}x"
+echo "mawk/zoruka-sum:     ${mawk_ratio}x"
+zoruka_ns_per_line=$(awk -v t="${time_us[zoruka-sum]}" -v n="$lines" 'BEGIN {if (n > 0) printf "%.1f", t * 1000 / n; else print "-"}')
+echo "zoruka-sum per line: ${zoruka_ns_per_line} ns"
+
+# The three tools round differently, so only the leading digits must agree;
+# a larger gap means they did not read the same numbers.
+if ! awk -v a="${total[zoruka-sum]}" -v b="${total[datamash]}" -v c="${total[mawk]}" 'BEGIN {
+    m = (a < 0 ? -a : a); if (m < 1) m = 1
+    d1 = a - b; if (d1 < 0) d1 = -d1; d2 = a - c; if (d2 < 0) d2 = -d2
+    exit !(d1 <= m * 1e-9 && d2 <= m * 1e-9) }'; then
+  echo "WARNING: the totals disagree beyond rounding; the tools did not read the same numbers"
+fi
+
+echo
+awk -v r="$datamash_ratio" 'BEGIN {printf "%s goal: zoruka-sum at least 8x faster than datamash (%sx)\n", (r >= 8 ? "PASS" : "MISS"), r}'
+awk -v m="${mem_kib[zoruka-sum]}" 'BEGIN {printf "%s goal: zoruka-sum peak memory under 8 MiB (%.2f MiB)\n", (m < 8192 ? "PASS" : "MISS"), m / 1024}'
+
+if [ "$micro" = 1 ]; then
+  echo
+  echo "== Google Benchmark: summation_bench"
+  for program in "$build"/bench/*_bench; do
+    [ -x "$program" ] && "$program"
+  done
+fi
+
+if [ "$callgrind" = 1 ]; then
+  # A build with symbols and line tables but the same optimisation, so the
+  # profile is of the code that was timed.
+  prof="$build-profile"
+  echo
+  echo "== Profiling zoruka-sum with callgrind (build in $prof)"
+  cmake -S "$top" -B "$prof" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
+    -DZORUKA_GUI=OFF -DBUILD_TESTING=OFF -DZORUKA_BENCHMARKS=ON >/dev/null
+  cmake --build "$prof" --parallel "$(nproc)" --target zoruka-sum >/dev/null
+  small="$(column_for 1000000)"
+  out="$data_dir/callgrind.out"
+  valgrind --tool=callgrind --callgrind-out-file="$out" --dump-instr=yes \
+    "$prof/cli/zoruka-sum" --separator . "$small" 2>"$work/callgrind.log" >/dev/null
+  grep -E 'Collected|refs' "$work/callgrind.log" || true
+  echo "-- instructions by function (self)"
+  callgrind_annotate --inclusive=no "$out" 2>/dev/null | sed -n '/^Ir/,/^$/p;/file:function/,$p' | head -n 30
+  echo "-- by source line: callgrind_annotate --auto=yes $out"
+fi
