@@ -3,12 +3,14 @@
 # numbers and reports the figures against the program's goals.
 #
 #   bash bench/run.sh [--lines N] [--runs N] [--quick] [--micro] [--callgrind]
-#                     [--build-dir DIR] [--data-dir DIR]
+#                     [--rev REV]... [--build-dir DIR] [--data-dir DIR]
 #
 # Builds a Release zoruka-sum and the generator in their own build directory,
 # writes the column once (it is kept and reused), warms the page cache, then
 # runs the three tools in turn and takes the median time of each and the
-# highest peak memory. The goals are reported as PASS or MISS for
+# highest peak memory. --rev adds the zoruka-sum of a commit to the race,
+# so a change can be weighed against its base on the same machine at the
+# same moment. The goals are reported as PASS or MISS for
 # information only: the exit status is 0 unless something failed to run.
 set -euo pipefail
 export LC_ALL=C  # the tools' number parsing and $EPOCHREALTIME both follow the locale
@@ -20,6 +22,7 @@ micro=0
 callgrind=0
 build="${ZORUKA_BENCH_BUILD_DIR:-$top/build-bench}"
 data_dir=""
+revs=()
 
 usage() {
   sed -n '2,/^set -euo/{/^#/s/^# \{0,1\}//p}' "$0"
@@ -32,6 +35,7 @@ Options:
   --micro          also run the Google Benchmark programs of bench/
   --callgrind      also profile zoruka-sum with callgrind on 1000000 lines
                    and print where its instructions go
+  --rev REV        also time the zoruka-sum of commit REV (repeatable)
   --build-dir DIR  where to build (default build-bench/ in the source tree,
                    or $ZORUKA_BENCH_BUILD_DIR)
   --data-dir DIR   where the column is kept (default: the build directory)
@@ -46,6 +50,7 @@ while [ $# -gt 0 ]; do
     --quick) lines=1000000; runs=3; shift ;;
     --micro) micro=1; shift ;;
     --callgrind | --profile) callgrind=1; shift ;;
+    --rev) need_value "$@"; revs+=("$2"); shift 2 ;;
     --build-dir) need_value "$@"; build="$2"; shift 2 ;;
     --data-dir) need_value "$@"; data_dir="$2"; shift 2 ;;
     -h | --help) usage; exit 0 ;;
@@ -77,6 +82,24 @@ cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" >/dev/null
 sum_bin="$build/cli/zoruka-sum"
 gen_bin="$build/bench/gen_column"
 
+# A commit's zoruka-sum, built from `git archive` so that the working tree
+# is left as it is. Its name in the table is zoruka-sum@ and the short hash.
+declare -A rev_bin
+for rev in "${revs[@]}"; do
+  hash=$(git -C "$top" rev-parse --short=10 --verify "$rev^{commit}") || { echo "run.sh: no commit $rev" >&2; exit 1; }
+  rev_dir="$build/rev-$hash"
+  if [ ! -x "$rev_dir/build/cli/zoruka-sum" ]; then
+    echo "== Building zoruka-sum of $rev ($hash) in $rev_dir"
+    rm -rf "$rev_dir/src"
+    mkdir -p "$rev_dir/src"
+    git -C "$top" archive "$hash" | tar -x -C "$rev_dir/src"
+    cmake -S "$rev_dir/src" -B "$rev_dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DZORUKA_GUI=OFF -DBUILD_TESTING=OFF -DZORUKA_BENCHMARKS=OFF >/dev/null
+    cmake --build "$rev_dir/build" --parallel "$(nproc)" --target zoruka-sum >/dev/null
+  fi
+  rev_bin["zoruka-sum@$hash"]="$rev_dir/build/cli/zoruka-sum"
+done
+
 # The name carries the count, so columns of different sizes live side by
 # side; the generator is deterministic, so a kept file is the same file.
 column_for() {
@@ -94,12 +117,13 @@ bytes=$(stat -c %s "$data")
 work="$(mktemp -d "${TMPDIR:-/tmp}/zoruka-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
-tool_names=(zoruka-sum datamash mawk)
+tool_names=(zoruka-sum "${!rev_bin[@]}" datamash mawk)
 # Sets cmd to the command line of a tool. Each runs directly under GNU time,
 # with no shell between, so the peak memory measured is the tool's own.
 tool_command() {
   case "$1" in
     zoruka-sum) cmd=("$sum_bin" --separator .) ;;
+    zoruka-sum@*) cmd=("${rev_bin[$1]}" --separator .) ;;
     datamash) cmd=(datamash sum 1) ;;
     mawk) cmd=(mawk '{s+=$1} END {printf "%.15g\n", s}') ;;
   esac
@@ -141,10 +165,10 @@ for name in "${tool_names[@]}"; do
 done
 
 echo
-printf '%-12s %10s %12s %14s  %s\n' tool "time (s)" "MB/s" "peak RSS KiB" total
+printf '%-22s %10s %12s %14s  %s\n' tool "time (s)" "MB/s" "peak RSS KiB" total
 for name in "${tool_names[@]}"; do
   awk -v n="$name" -v t="${time_us[$name]}" -v m="${mem_kib[$name]}" -v b="$bytes" -v s="${total[$name]}" \
-    'BEGIN {printf "%-12s %10.3f %12.1f %14d  %s\n", n, t / 1e6, b / t, m, s}'
+    'BEGIN {printf "%-22s %10.3f %12.1f %14d  %s\n", n, t / 1e6, b / t, m, s}'
 done
 echo
 ratio() { awk -v a="${time_us[$1]}" -v b="${time_us[$2]}" 'BEGIN {printf "%.2f", a / b}'; }
@@ -152,6 +176,7 @@ datamash_ratio=$(ratio datamash zoruka-sum)
 mawk_ratio=$(ratio mawk zoruka-sum)
 echo "datamash/zoruka-sum: ${datamash_ratio}x"
 echo "mawk/zoruka-sum:     ${mawk_ratio}x"
+for name in "${!rev_bin[@]}"; do echo "$name/zoruka-sum: $(ratio "$name" zoruka-sum)x"; done
 zoruka_ns_per_line=$(awk -v t="${time_us[zoruka-sum]}" -v n="$lines" 'BEGIN {if (n > 0) printf "%.1f", t * 1000 / n; else print "-"}')
 echo "zoruka-sum per line: ${zoruka_ns_per_line} ns"
 
@@ -191,6 +216,7 @@ if [ "$callgrind" = 1 ]; then
     "$prof/cli/zoruka-sum" --separator . "$small" 2>"$work/callgrind.log" >/dev/null
   grep -E 'Collected|refs' "$work/callgrind.log" || true
   echo "-- instructions by function (self)"
-  callgrind_annotate --inclusive=no "$out" 2>/dev/null | sed -n '/^Ir/,/^$/p;/file:function/,$p' | head -n 30
+  callgrind_annotate --inclusive=no "$out" 2>/dev/null |
+    awk '/file:function/ {on = 1; next} on && /^-+$/ {next} on && /^$/ {exit} on' | head -n 25
   echo "-- by source line: callgrind_annotate --auto=yes $out"
 fi

@@ -196,6 +196,63 @@ BENCHMARK_CAPTURE(BM_SummerAddLine, column_mix, MakeColumnLine);
 BENCHMARK_CAPTURE(BM_SummerAddLine, amount_2dp, MakeAmount);
 BENCHMARK_CAPTURE(BM_SummerAddLine, exponent, MakeExponent);
 
+// The values of the column, read once.
+std::vector<Arith::Value> ColumnValues() {
+  const TextPool pool = MakePool(MakeColumnLine);
+  std::vector<Arith::Value> values;
+  for (const std::string_view text : pool.texts) {
+    Arith::Value v{};
+    if (zoruka::TryReadNumberWith<Arith>(text, kSeparator, v)) values.push_back(v);
+  }
+  return values;
+}
+
+// The adding alone: widen the total, add, round to a double, check for
+// overflow. Each line's step waits for the previous one, so this chain, not
+// the reading, bounds how fast any list can be summed.
+void BM_SummerAddValue(benchmark::State& state) {
+  const std::vector<Arith::Value> values = ColumnValues();
+  zoruka::Summer summer(kSeparator);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    summer.AddValue(values[i]);
+    i = (i + 1) & (kPool - 1);
+  }
+  benchmark::DoNotOptimize(summer.Total());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SummerAddValue);
+
+#if ZORUKA_HAVE_X87
+// The shortest chain the x87 allows for the same step: load the double
+// total (widening is exact), add the 80-bit value with one rounding to 64
+// bits, store it rounded to a double. An overflow stores an infinity, which
+// every later step keeps, so it can be tested once after many lines instead
+// of on every one. The totals are compared with the summer's first, so this
+// measures a chain that gives the same bits.
+double AddChain(double total, const Arith::Value* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    __asm__("fldl %0\n\tfldt %1\n\tfaddp\n\tfstpl %0" : "+m"(total) : "m"(values[i]) : "st", "st(1)");
+  }
+  return total;
+}
+
+void BM_AddChainFloor(benchmark::State& state) {
+  const std::vector<Arith::Value> values = ColumnValues();
+  zoruka::Summer summer(kSeparator);
+  for (const Arith::Value v : values) summer.AddValue(v);
+  if (AddChain(0.0, values.data(), values.size()) != summer.Total()) {
+    state.SkipWithError("the asm chain gives another total than the summer");
+    return;
+  }
+  double total = 0.0;
+  for (auto _ : state) total = AddChain(total, values.data(), values.size());
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+BENCHMARK(BM_AddChainFloor);
+#endif
+
 // Four MiB of the benchmark column, with the given line break.
 std::string MakeColumnText(std::string_view line_break) {
   constexpr std::size_t kBytes = std::size_t{4} << 20;
