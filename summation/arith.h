@@ -7,19 +7,24 @@
 // that also reports the exception flags that one operation raised.
 #pragma once
 
+#include "summation/arith_soft.h"
 #include "summation/arith_x87.h"
 
-#if ZORUKA_HAVE_X87 && !defined(ZORUKA_SOFT_FLOAT)
+// The x87 where long double is its 80-bit type, unless the build asks for
+// the software backend (ZORUKA_SOFT_FLOAT); the software one everywhere else.
 namespace zoruka {
+#if ZORUKA_HAVE_X87 && !defined(ZORUKA_SOFT_FLOAT)
 using Arith = X87Arith;
-}
 #else
-#error "this machine has no x87 unit and the software backend is not there yet"
+using Arith = SoftArith;
 #endif
+}  // namespace zoruka
 
 // Expands MACRO(Backend) for every backend this machine can build, so that
 // the templates of reading, writing and summing exist for each of them and
 // tests can compare them.
 #if ZORUKA_HAVE_X87
-#define ZORUKA_FOR_EACH_BACKEND(MACRO) MACRO(::zoruka::X87Arith)
+#define ZORUKA_FOR_EACH_BACKEND(MACRO) MACRO(::zoruka::X87Arith) MACRO(::zoruka::SoftArith)
+#else
+#define ZORUKA_FOR_EACH_BACKEND(MACRO) MACRO(::zoruka::SoftArith)
 #endif

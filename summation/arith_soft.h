@@ -1,0 +1,566 @@
+// 80-bit arithmetic in software, giving the x87's results bit for bit.
+//
+// Where long double is not the x87 type (ARM64, MSVC, any CPU without the
+// unit), the totals must still come out as on x86, so every operation the
+// core uses is done here on integers: the exact result first, then one
+// rounding to a 64-bit significand (RoundPack) or to a double
+// (RoundPackToDouble), to nearest with ties to even, with gradual underflow
+// and the flags the x87 raises with every exception masked.
+//
+// Each value is kept as its own bits (Ext80). A finite operand is unpacked to
+// sign, exponent and significand with value = sig × 2^(exp − 16383 − 63);
+// exp may drop to zero or below while a subnormal operand or an exact result
+// is normalised, which keeps every operation free of special cases until the
+// rounding.
+//
+// Only the products and quotients of 64-bit words depend on what the compiler
+// offers; they live in a small policy (Wide128 with unsigned __int128, Wide64
+// with 32-bit halves) so that both can be built and compared on one machine.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "summation/ext80.h"
+#include "summation/pow10_tables.h"
+
+namespace zoruka {
+namespace soft {
+
+struct U128 {
+  std::uint64_t hi;
+  std::uint64_t lo;
+};
+
+struct QuotRem {
+  std::uint64_t quotient;
+  std::uint64_t remainder;
+};
+
+#if defined(__SIZEOF_INT128__)
+struct Wide128 {
+  static constexpr U128 Mul(std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+    return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+  }
+  // (hi:lo) / d for hi < d, so that the quotient fits 64 bits.
+  static constexpr QuotRem DivRem(std::uint64_t hi, std::uint64_t lo, std::uint64_t d) {
+    const unsigned __int128 n = (static_cast<unsigned __int128>(hi) << 64) | lo;
+    const auto q = static_cast<std::uint64_t>(n / d);
+    return {q, lo - q * d};  // the remainder is below d, so its low word is all of it
+  }
+};
+#endif
+
+struct Wide64 {
+  static constexpr U128 Mul(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t a1 = a >> 32, a0 = a & 0xFFFFFFFFu;
+    const std::uint64_t b1 = b >> 32, b0 = b & 0xFFFFFFFFu;
+    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    // The middle sum cannot overflow: three terms below 2^32 each times < 2^32.
+    const std::uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), (mid << 32) | (p00 & 0xFFFFFFFFu)};
+  }
+  // (hi:lo) / d for hi < d and d normalised (top bit set): long division by
+  // two 32-bit digits, each first estimated from d's top half and then
+  // corrected (the estimate is at most two too large, Knuth's Theorem 4.3.1B).
+  static constexpr QuotRem DivRem(std::uint64_t hi, std::uint64_t lo, std::uint64_t d) {
+    constexpr std::uint64_t kB = std::uint64_t{1} << 32;
+    const std::uint64_t d1 = d >> 32, d0 = d & 0xFFFFFFFFu;
+    const std::uint64_t n1 = lo >> 32, n0 = lo & 0xFFFFFFFFu;
+    std::uint64_t q1 = hi / d1;
+    std::uint64_t rhat = hi - q1 * d1;
+    while (q1 >= kB || q1 * d0 > ((rhat << 32) | n1)) {
+      --q1;
+      rhat += d1;
+      if (rhat >= kB) break;
+    }
+    const std::uint64_t mid = ((hi << 32) | n1) - q1 * d;
+    std::uint64_t q0 = mid / d1;
+    rhat = mid - q0 * d1;
+    while (q0 >= kB || q0 * d0 > ((rhat << 32) | n0)) {
+      --q0;
+      rhat += d1;
+      if (rhat >= kB) break;
+    }
+    return {(q1 << 32) | q0, ((mid << 32) | n0) - q0 * d};
+  }
+};
+
+#if defined(__SIZEOF_INT128__) && !defined(ZORUKA_SOFT_NO_INT128)
+using NativeWide = Wide128;
+#else
+using NativeWide = Wide64;
+#endif
+
+inline constexpr std::int32_t kBias = kExt80Bias;
+inline constexpr std::int32_t kMaxExp = 0x7FFF;
+inline constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+inline constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
+// The x87's answer to an invalid operation: negative, quiet, no payload.
+inline constexpr Ext80 kIndefinite{0xC000000000000000u, 0xFFFFu};
+inline constexpr std::uint64_t kDoubleIndefinite = 0xFFF8000000000000u;
+
+// (hi:lo) shifted right by n, any bit shifted out kept as the lowest bit.
+constexpr U128 ShiftRightJam(std::uint64_t hi, std::uint64_t lo, std::uint32_t n) {
+  if (n == 0) return {hi, lo};
+  if (n < 64) return {hi >> n, (hi << (64 - n)) | (lo >> n) | ((lo << (64 - n)) != 0)};
+  if (n < 128) {
+    const std::uint32_t m = n - 64;
+    const std::uint64_t lost = (m == 0 ? 0 : hi << (64 - m)) | lo;
+    return {0, (hi >> m) | (lost != 0)};
+  }
+  return {0, (hi | lo) != 0};
+}
+
+enum class Kind : std::uint8_t { kZero, kFinite, kInf, kNaN, kUnsupported };
+
+struct Unpacked {
+  Kind kind;
+  bool sign;
+  std::int32_t exp;   // for kFinite: value = sig × 2^(exp − 16383 − 63)
+  std::uint64_t sig;  // for kFinite: top bit set
+};
+
+// Unnormals and the pseudo-infinities and pseudo-NaNs (a clear integer bit
+// with a non-zero exponent field) are invalid operands to the x87; a
+// pseudo-denormal (integer bit set, field zero) is an ordinary value.
+constexpr Unpacked Unpack(Ext80 v) {
+  const bool sign = (v.sign_exponent & 0x8000) != 0;
+  const std::int32_t field = v.sign_exponent & 0x7FFF;
+  const std::uint64_t sig = v.significand;
+  if (field == kMaxExp) {
+    if ((sig & kTop) == 0) return {Kind::kUnsupported, sign, 0, sig};
+    return {(sig << 1) == 0 ? Kind::kInf : Kind::kNaN, sign, field, sig};
+  }
+  if (field == 0) {
+    if (sig == 0) return {Kind::kZero, sign, 0, 0};
+    // A subnormal has the exponent of the smallest normal, 2^-16382.
+    const int shift = std::countl_zero(sig);
+    return {Kind::kFinite, sign, 1 - shift, sig << shift};
+  }
+  if ((sig & kTop) == 0) return {Kind::kUnsupported, sign, field, sig};
+  return {Kind::kFinite, sign, field, sig};
+}
+
+constexpr Ext80 Pack(bool sign, std::int32_t field, std::uint64_t sig) {
+  return {sig, static_cast<std::uint16_t>((sign ? 0x8000u : 0u) | static_cast<std::uint32_t>(field))};
+}
+
+constexpr Ext80 Infinity(bool sign) { return Pack(sign, kMaxExp, kTop); }
+
+constexpr bool IsSignalling(const Unpacked& u) { return u.kind == Kind::kNaN && (u.sig & kQuietBit) == 0; }
+
+constexpr Ext80 Quieted(const Unpacked& u) { return Pack(u.sign, kMaxExp, u.sig | kQuietBit); }
+
+// The NaN that an operation with a NaN operand gives: an invalid operand
+// gives the indefinite value; a signalling NaN raises invalid; a quiet NaN
+// wins over a signalling one, and of two alike the larger significand wins.
+// (Found on the hardware; its manuals leave out the sign on equal significands.)
+constexpr Ext80 PropagateNaN(const Unpacked& a, const Unpacked& b, unsigned& flags) {
+  if (a.kind == Kind::kUnsupported || b.kind == Kind::kUnsupported) {
+    flags |= kFlagInvalid;
+    return kIndefinite;
+  }
+  if (IsSignalling(a) || IsSignalling(b)) flags |= kFlagInvalid;
+  if (a.kind != Kind::kNaN) return Quieted(b);
+  if (b.kind != Kind::kNaN) return Quieted(a);
+  if (IsSignalling(a) != IsSignalling(b)) return IsSignalling(a) ? Quieted(b) : Quieted(a);
+  if (a.sig == b.sig) return Quieted(a.sign ? b : a);  // the positive one, whatever the order
+  return a.sig > b.sig ? Quieted(a) : Quieted(b);
+}
+
+constexpr Ext80 Invalid(unsigned& flags) {
+  flags |= kFlagInvalid;
+  return kIndefinite;
+}
+
+// The one rounding to 80 bits. sig (top bit set) and extra are the exact
+// result's 128 leading bits, any further non-zero bit already folded into
+// extra's lowest bit. Like the x87, tininess is judged after rounding: a
+// result that rounds up to the smallest normal is not tiny; and a tiny result
+// raises underflow only when it is also inexact.
+constexpr Ext80 RoundPack(bool sign, std::int32_t exp, std::uint64_t sig, std::uint64_t extra, unsigned& flags) {
+  if (exp <= 0) {
+    const bool tiny = exp < 0 || sig != ~std::uint64_t{0} || extra < kTop;
+    const U128 shifted = ShiftRightJam(sig, extra, static_cast<std::uint32_t>(1 - exp));
+    sig = shifted.hi;
+    extra = shifted.lo;
+    exp = 0;
+    if (extra != 0) flags |= tiny ? kFlagUnderflow | kFlagInexact : kFlagInexact;
+    if (extra >= kTop) {
+      ++sig;
+      if (extra == kTop) sig &= ~std::uint64_t{1};
+    }
+    // A subnormal that rounded up to 2^63 is the smallest normal, field 1.
+    return Pack(sign, static_cast<std::int32_t>(sig >> 63), sig);
+  }
+  if (exp >= kMaxExp || (exp == kMaxExp - 1 && sig == ~std::uint64_t{0} && extra >= kTop)) {
+    flags |= kFlagOverflow | kFlagInexact;
+    return Infinity(sign);
+  }
+  if (extra != 0) flags |= kFlagInexact;
+  if (extra >= kTop) {
+    ++sig;
+    if (sig == 0) {
+      sig = kTop;
+      ++exp;
+    } else if (extra == kTop) {
+      sig &= ~std::uint64_t{1};
+    }
+  }
+  return Pack(sign, exp, sig);
+}
+
+// The one rounding to a double, from a finite 80-bit value (exact, so no
+// bits beyond sig). Same rules as RoundPack, at 53 bits and the double's range.
+inline double RoundPackToDouble(bool sign, std::int32_t exp, std::uint64_t sig, unsigned& flags) {
+  std::int32_t field = exp - kBias + 1023;
+  std::uint64_t keep = sig >> 11;  // 53 bits, the top one the hidden bit
+  std::uint64_t rest = sig << 53;  // the 11 bits below, at the top of a word
+  constexpr std::uint64_t kAllKept = (std::uint64_t{1} << 53) - 1;
+  if (field <= 0) {
+    const bool tiny = field < 0 || keep != kAllKept || rest < kTop;
+    const U128 shifted = ShiftRightJam(keep, rest, static_cast<std::uint32_t>(1 - field));
+    keep = shifted.hi;
+    rest = shifted.lo;
+    field = 1;  // with keep below 2^52 the packing below gives field 0
+    if (rest != 0) flags |= tiny ? kFlagUnderflow | kFlagInexact : kFlagInexact;
+  } else if (field >= 0x7FF || (field == 0x7FE && keep == kAllKept && rest >= kTop)) {
+    flags |= kFlagOverflow | kFlagInexact;
+    return sign ? -__builtin_huge_val() : __builtin_huge_val();
+  } else if (rest != 0) {
+    flags |= kFlagInexact;
+  }
+  if (rest >= kTop) {
+    ++keep;
+    if (rest == kTop) keep &= ~std::uint64_t{1};
+  }
+  // keep carries its hidden bit into the field: a carry out of 53 bits, or a
+  // subnormal reaching 2^52, moves the field up by one, as it should.
+  const std::uint64_t bits =
+      (sign ? kTop : 0) + (static_cast<std::uint64_t>(field - 1) << 52) + keep;
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+// Dividing by an exact power of ten is the hot step of reading, so the low
+// table's divisors have their reciprocals ready for Möller and Granlund's
+// division by an invariant integer ("Improved division by invariant
+// integers", 2011): one 64×64 product and a few additions instead of a
+// 128/64 division. The entries are found by exponent, which is distinct for
+// every power of ten.
+struct Reciprocal {
+  std::uint64_t divisor = 0;  // 0: none for this exponent
+  std::uint64_t inverse = 0;  // floor((2^128 − 1) / divisor) − 2^64
+};
+
+inline constexpr std::int32_t kReciprocalSpan = 112;  // 10^31 < 2^104
+
+template <class Wide>
+constexpr std::array<Reciprocal, kReciprocalSpan> MakeReciprocals() {
+  std::array<Reciprocal, kReciprocalSpan> table{};
+  for (const Ext80& p : kPow10Low) {
+    const std::int32_t index = p.sign_exponent - kBias;
+    table[static_cast<std::size_t>(index)] = {p.significand, Wide::DivRem(~p.significand, ~std::uint64_t{0}, p.significand).quotient};
+  }
+  return table;
+}
+
+template <class Wide>
+inline constexpr std::array<Reciprocal, kReciprocalSpan> kReciprocals = MakeReciprocals<Wide>();
+
+template <class Wide>
+constexpr QuotRem DivRemByInverse(std::uint64_t hi, std::uint64_t lo, const Reciprocal& r) {
+  const U128 p = Wide::Mul(r.inverse, hi);
+  // (q1:q0) = v·hi + (hi + 1 : lo), with the high word taken modulo 2^64.
+  std::uint64_t q0 = p.lo + lo;
+  std::uint64_t q1 = p.hi + hi + 1 + (q0 < lo);
+  std::uint64_t rem = lo - q1 * r.divisor;
+  if (rem > q0) {
+    --q1;
+    rem += r.divisor;
+  }
+  if (rem >= r.divisor) {
+    ++q1;
+    rem -= r.divisor;
+  }
+  return {q1, rem};
+}
+
+template <class Wide>
+struct BasicSoftArith {
+  using Value = Ext80;
+  static constexpr const char* kName = "soft";
+
+  static constexpr Value FromBits(Ext80 bits) { return bits; }
+  static constexpr Ext80 ToBits(Value v) { return v; }
+
+  static constexpr Value FromU64(std::uint64_t x) {
+    if (x == 0) return {};
+    const int shift = std::countl_zero(x);
+    return Pack(false, kBias + 63 - shift, x << shift);
+  }
+  static constexpr Value FromI64(std::int64_t x) {
+    const bool sign = x < 0;
+    const std::uint64_t magnitude = sign ? 0 - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
+    Value v = FromU64(magnitude);
+    if (sign) v.sign_exponent |= 0x8000;
+    return v;
+  }
+  static Value FromDouble(double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const bool sign = (bits >> 63) != 0;
+    const auto field = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    if (field != 0 && field != 0x7FF) return Pack(sign, field - 1023 + kBias, kTop | (fraction << 11));
+    if (field == 0x7FF) {
+      if (fraction == 0) return Infinity(sign);
+      // Loading a signalling NaN quiets it, as the x87's fld does.
+      return Pack(sign, kMaxExp, kTop | kQuietBit | (fraction << 11));
+    }
+    if (fraction == 0) return Pack(sign, 0, 0);
+    // A subnormal double is a normal 80-bit value: fraction × 2^-1074.
+    const int shift = std::countl_zero(fraction);
+    return Pack(sign, kBias + 63 - 1074 - shift, fraction << shift);
+  }
+  // For integral values inside the target type's range (the callers ensure
+  // it); like a C++ conversion, anything after the point is cut off.
+  static constexpr std::uint64_t ToU64(Value v) {
+    const Unpacked u = Unpack(v);
+    if (u.kind != Kind::kFinite || u.exp < kBias) return 0;
+    const std::int32_t shift = kBias + 63 - u.exp;
+    return shift <= 0 ? u.sig : u.sig >> shift;
+  }
+  static constexpr std::int64_t ToI64(Value v) {
+    const std::uint64_t magnitude = ToU64(Abs(v));
+    return (v.sign_exponent & 0x8000) != 0 ? static_cast<std::int64_t>(0 - magnitude)
+                                           : static_cast<std::int64_t>(magnitude);
+  }
+
+  static constexpr Value Zero() { return {}; }
+  static constexpr Value Neg(Value a) {
+    a.sign_exponent ^= 0x8000;
+    return a;
+  }
+  static constexpr Value Abs(Value a) {
+    a.sign_exponent &= 0x7FFF;
+    return a;
+  }
+  // Ordered comparison: false whenever a NaN or an invalid operand is involved.
+  static constexpr bool Less(Value a, Value b) {
+    const Unpacked x = Unpack(a), y = Unpack(b);
+    if (x.kind == Kind::kNaN || x.kind == Kind::kUnsupported || y.kind == Kind::kNaN ||
+        y.kind == Kind::kUnsupported) {
+      return false;
+    }
+    const int c = CompareMagnitudes(x, y);
+    const bool xneg = x.sign && x.kind != Kind::kZero;
+    const bool yneg = y.sign && y.kind != Kind::kZero;
+    if (xneg != yneg) return xneg;
+    return xneg ? c > 0 : c < 0;
+  }
+  static constexpr bool IsInf(Value a) { return Unpack(a).kind == Kind::kInf; }
+
+  static constexpr Value Mul(Value a, Value b) {
+    unsigned ignored = 0;
+    return Mul(a, b, ignored);
+  }
+  static constexpr Value Div(Value a, Value b) {
+    unsigned ignored = 0;
+    return Div(a, b, ignored);
+  }
+  static constexpr Value Add(Value a, Value b) {
+    unsigned ignored = 0;
+    return Add(a, b, ignored);
+  }
+  static constexpr Value RoundToInt(Value a) {
+    unsigned ignored = 0;
+    return RoundToInt(a, ignored);
+  }
+  static double ToDouble(Value a) {
+    // The hot path: a normal value inside the double's normal range.
+    const std::int32_t field = a.sign_exponent & 0x7FFF;
+    if (field > kBias - 1022 && field < kBias + 1023 && (a.significand & kTop) != 0) {
+      unsigned ignored = 0;
+      return RoundPackToDouble((a.sign_exponent & 0x8000) != 0, field, a.significand, ignored);
+    }
+    unsigned ignored = 0;
+    return ToDouble(a, ignored);
+  }
+
+  static constexpr Value Mul(Value a, Value b, unsigned& flags) {
+    const Unpacked x = Unpack(a), y = Unpack(b);
+    const bool sign = x.sign != y.sign;
+    if (x.kind != Kind::kFinite || y.kind != Kind::kFinite) {
+      if (x.kind >= Kind::kNaN || y.kind >= Kind::kNaN) return PropagateNaN(x, y, flags);
+      if (x.kind == Kind::kInf || y.kind == Kind::kInf) {
+        if (x.kind == Kind::kZero || y.kind == Kind::kZero) return Invalid(flags);
+        return Infinity(sign);
+      }
+      return Pack(sign, 0, 0);
+    }
+    // Both significands are in [2^63, 2^64), so the product is in [2^126, 2^128).
+    U128 p = Wide::Mul(x.sig, y.sig);
+    std::int32_t exp = x.exp + y.exp - kBias + 1;
+    if ((p.hi & kTop) == 0) {
+      p = {(p.hi << 1) | (p.lo >> 63), p.lo << 1};
+      --exp;
+    }
+    return RoundPack(sign, exp, p.hi, p.lo, flags);
+  }
+
+  static constexpr Value Div(Value a, Value b, unsigned& flags) {
+    const Unpacked x = Unpack(a), y = Unpack(b);
+    const bool sign = x.sign != y.sign;
+    if (x.kind != Kind::kFinite || y.kind != Kind::kFinite) {
+      if (x.kind >= Kind::kNaN || y.kind >= Kind::kNaN) return PropagateNaN(x, y, flags);
+      if (x.kind == y.kind) return Invalid(flags);  // 0/0 and inf/inf
+      // x/0 is an infinity: a division by zero, which we do not report.
+      if (x.kind == Kind::kInf || y.kind == Kind::kZero) return Infinity(sign);
+      return Pack(sign, 0, 0);
+    }
+    // sa/sb lies in (1/2, 2): take 64 quotient bits with the top one set,
+    // from sa·2^63 when sa ≥ sb and from sa·2^64 otherwise.
+    std::int32_t exp = x.exp - y.exp + kBias;
+    std::uint64_t hi = x.sig >> 1, lo = x.sig << 63;
+    if (x.sig < y.sig) {
+      hi = x.sig;
+      lo = 0;
+      --exp;
+    }
+    const std::uint32_t slot = static_cast<std::uint32_t>(y.exp - kBias);
+    const QuotRem qr = slot < kReciprocalSpan && kReciprocals<Wide>[slot].divisor == y.sig
+                           ? DivRemByInverse<Wide>(hi, lo, kReciprocals<Wide>[slot])
+                           : Wide::DivRem(hi, lo, y.sig);
+    // The bits beyond the quotient: the half bit from comparing twice the
+    // remainder with the divisor, and anything more as a sticky bit.
+    const std::uint64_t r = qr.remainder;
+    std::uint64_t extra = r >= y.sig - r ? kTop : 0;
+    extra |= (r != 0 && r != y.sig - r);
+    return RoundPack(sign, exp, qr.quotient, extra, flags);
+  }
+
+  static constexpr Value Add(Value a, Value b, unsigned& flags) {
+    Unpacked x = Unpack(a), y = Unpack(b);
+    if (x.kind != Kind::kFinite || y.kind != Kind::kFinite) {
+      if (x.kind >= Kind::kNaN || y.kind >= Kind::kNaN) return PropagateNaN(x, y, flags);
+      if (x.kind == Kind::kInf || y.kind == Kind::kInf) {
+        if (x.kind == Kind::kInf && y.kind == Kind::kInf && x.sign != y.sign) return Invalid(flags);
+        return Infinity(x.kind == Kind::kInf ? x.sign : y.sign);
+      }
+      // Zeros: -0 + -0 is -0, any other sum of zeros +0; a finite operand
+      // comes back as it is, in its canonical encoding.
+      if (x.kind == Kind::kZero && y.kind == Kind::kZero) return Pack(x.sign && y.sign, 0, 0);
+      const Unpacked& f = x.kind == Kind::kFinite ? x : y;
+      return RoundPack(f.sign, f.exp, f.sig, 0, flags);
+    }
+    if (CompareMagnitudes(x, y) < 0) {
+      const Unpacked t = x;
+      x = y;
+      y = t;
+    }
+    const U128 small = ShiftRightJam(y.sig, 0, static_cast<std::uint32_t>(x.exp - y.exp));
+    std::int32_t exp = x.exp;
+    std::uint64_t hi, lo;
+    if (x.sign == y.sign) {
+      lo = small.lo;
+      hi = x.sig + small.hi;
+      if (hi < x.sig) {  // a carry out of 64 bits
+        const U128 s = ShiftRightJam(hi, lo, 1);
+        hi = s.hi | kTop;
+        lo = s.lo;
+        ++exp;
+      }
+    } else {
+      lo = 0 - small.lo;
+      hi = x.sig - small.hi - (small.lo != 0);
+      if (hi == 0 && lo == 0) return Pack(false, 0, 0);  // x − x is +0 when rounding to nearest
+      // Cancellation: only with exponents at most one apart can more than
+      // one leading bit go, and then no bit was shifted out of the 128.
+      const int shift = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(lo);
+      if (shift >= 64) {
+        hi = lo << (shift - 64);
+        lo = 0;
+      } else if (shift > 0) {
+        hi = (hi << shift) | (lo >> (64 - shift));
+        lo <<= shift;
+      }
+      exp -= shift;
+    }
+    return RoundPack(x.sign, exp, hi, lo, flags);
+  }
+
+  // To an integer, to nearest with ties to even; the exponent range is never
+  // left, so only inexact (and invalid for NaN operands) can be raised.
+  static constexpr Value RoundToInt(Value a, unsigned& flags) {
+    const Unpacked x = Unpack(a);
+    if (x.kind != Kind::kFinite) {
+      if (x.kind >= Kind::kNaN) return PropagateNaN(x, x, flags);
+      return a;
+    }
+    const std::int32_t unbiased = x.exp - kBias;  // the value's integer part has unbiased + 1 bits
+    if (unbiased >= 63) return Pack(x.sign, x.exp, x.sig);
+    if (unbiased < 0) {
+      flags |= kFlagInexact;
+      // [1/2, 1) rounds to one, except exactly 1/2, a tie that goes to zero.
+      const bool one = unbiased == -1 && x.sig != kTop;
+      return one ? Pack(x.sign, kBias, kTop) : Pack(x.sign, 0, 0);
+    }
+    const auto cut = static_cast<std::uint32_t>(63 - unbiased);  // fraction bits, 1 to 63
+    const std::uint64_t fraction = x.sig & ((std::uint64_t{1} << cut) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (cut - 1);
+    if (fraction != 0) flags |= kFlagInexact;
+    std::uint64_t whole = x.sig >> cut;
+    if (fraction > half || (fraction == half && (whole & 1) != 0)) ++whole;
+    const int shift = std::countl_zero(whole);
+    return Pack(x.sign, kBias + 63 - shift, whole << shift);
+  }
+
+  static double ToDouble(Value a, unsigned& flags) {
+    const Unpacked x = Unpack(a);
+    switch (x.kind) {
+      case Kind::kFinite:
+        return RoundPackToDouble(x.sign, x.exp, x.sig, flags);
+      case Kind::kZero:
+        return x.sign ? -0.0 : 0.0;
+      case Kind::kInf:
+        return x.sign ? -__builtin_huge_val() : __builtin_huge_val();
+      case Kind::kNaN: {
+        if (IsSignalling(x)) flags |= kFlagInvalid;
+        const std::uint64_t bits = (x.sign ? kTop : 0) | (std::uint64_t{0x7FF} << 52) | (std::uint64_t{1} << 51) |
+                                   ((x.sig >> 11) & ((std::uint64_t{1} << 52) - 1));
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+      }
+      case Kind::kUnsupported:
+        break;
+    }
+    flags |= kFlagInvalid;
+    double d;
+    std::memcpy(&d, &kDoubleIndefinite, sizeof d);
+    return d;
+  }
+
+ private:
+  // For two values that are each zero, finite or infinite.
+  static constexpr int CompareMagnitudes(const Unpacked& x, const Unpacked& y) {
+    const auto rank = [](const Unpacked& u) { return u.kind == Kind::kZero ? 0 : u.kind == Kind::kFinite ? 1 : 2; };
+    if (rank(x) != rank(y)) return rank(x) < rank(y) ? -1 : 1;
+    if (rank(x) != 1) return 0;
+    if (x.exp != y.exp) return x.exp < y.exp ? -1 : 1;
+    if (x.sig != y.sig) return x.sig < y.sig ? -1 : 1;
+    return 0;
+  }
+};
+
+}  // namespace soft
+
+struct SoftArith : soft::BasicSoftArith<soft::NativeWide> {};
+
+}  // namespace zoruka

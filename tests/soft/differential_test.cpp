@@ -1,0 +1,388 @@
+// The software backend against the x87, bit for bit and flag for flag.
+//
+// Three backends run on the same operands: the hardware, the software one as
+// it is built here (with unsigned __int128), and the software one on 64-bit
+// halves, as a compiler without __int128 would build it. Every result and
+// every flag must agree, in the plain forms too.
+//
+// A quick share runs under CTest; a long run takes a count:
+//   soft_differential --count 100000000 [--seed N]
+// The count is the number of cases, spread over the groups below by weight.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "summation/arith_soft.h"
+#include "summation/arith_x87.h"
+#include "summation/calculate.h"
+#include "summation/failures.h"
+#include "summation/number_reading.h"
+#include "summation/number_writing.h"
+#include "tests/soft/operands.h"
+#include "tests/soft/texts.h"
+
+namespace zoruka {
+namespace {
+
+using Hard = X87Arith;
+using Soft = SoftArith;
+using Halves = soft::BasicSoftArith<soft::Wide64>;
+
+std::uint64_t g_count = 400000;
+std::uint64_t g_seed = 20261215;
+
+// The cases of one group: its share of the count, at least one.
+std::uint64_t Cases(double weight) {
+  const auto n = static_cast<std::uint64_t>(static_cast<double>(g_count) * weight);
+  return n == 0 ? 1 : n;
+}
+
+// A distinct stream for each group, so that a group's failure can be
+// reproduced alone with the same seed.
+std::uint64_t SeedFor(std::string_view group) {
+  std::uint64_t h = g_seed ^ 0x9E3779B97F4A7C15u;
+  for (const char c : group) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+  return h;
+}
+
+std::string Hex(Ext80 v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, static_cast<unsigned>(v.sign_exponent), v.significand);
+  return text;
+}
+
+std::uint64_t DoubleBits(double d) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return bits;
+}
+
+// One operation's outcome as bits: an 80-bit or a double result, and flags.
+struct Outcome {
+  Ext80 bits{};
+  std::uint64_t double_bits = 0;
+  unsigned flags = 0;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+std::string Show(const Outcome& o) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%s/%016" PRIX64 " flags %02X", Hex(o.bits).c_str(), o.double_bits, o.flags);
+  return text;
+}
+
+// Stops a group after a few reported differences: one is enough to act on.
+class DifferenceLimit {
+ public:
+  bool More() { return ++seen_ <= 8; }
+
+ private:
+  int seen_ = 0;
+};
+
+// The operations, each as a template over the backend: the flag form, and
+// the plain form checked against it.
+struct MulOp {
+  static constexpr const char* kName = "Mul";
+  template <class A>
+  static Outcome Run(Ext80 a, Ext80 b) {
+    Outcome o;
+    o.bits = A::ToBits(A::Mul(A::FromBits(a), A::FromBits(b), o.flags));
+    return o;
+  }
+  template <class A>
+  static Outcome Plain(Ext80 a, Ext80 b) {
+    return {A::ToBits(A::Mul(A::FromBits(a), A::FromBits(b))), 0, 0};
+  }
+};
+struct DivOp {
+  static constexpr const char* kName = "Div";
+  template <class A>
+  static Outcome Run(Ext80 a, Ext80 b) {
+    Outcome o;
+    o.bits = A::ToBits(A::Div(A::FromBits(a), A::FromBits(b), o.flags));
+    return o;
+  }
+  template <class A>
+  static Outcome Plain(Ext80 a, Ext80 b) {
+    return {A::ToBits(A::Div(A::FromBits(a), A::FromBits(b))), 0, 0};
+  }
+};
+struct AddOp {
+  static constexpr const char* kName = "Add";
+  template <class A>
+  static Outcome Run(Ext80 a, Ext80 b) {
+    Outcome o;
+    o.bits = A::ToBits(A::Add(A::FromBits(a), A::FromBits(b), o.flags));
+    return o;
+  }
+  template <class A>
+  static Outcome Plain(Ext80 a, Ext80 b) {
+    return {A::ToBits(A::Add(A::FromBits(a), A::FromBits(b))), 0, 0};
+  }
+};
+struct RoundToIntOp {
+  static constexpr const char* kName = "RoundToInt";
+  template <class A>
+  static Outcome Run(Ext80 a, Ext80) {
+    Outcome o;
+    o.bits = A::ToBits(A::RoundToInt(A::FromBits(a), o.flags));
+    return o;
+  }
+  template <class A>
+  static Outcome Plain(Ext80 a, Ext80) {
+    return {A::ToBits(A::RoundToInt(A::FromBits(a))), 0, 0};
+  }
+};
+struct ToDoubleOp {
+  static constexpr const char* kName = "ToDouble";
+  template <class A>
+  static Outcome Run(Ext80 a, Ext80) {
+    Outcome o;
+    o.double_bits = DoubleBits(A::ToDouble(A::FromBits(a), o.flags));
+    return o;
+  }
+  template <class A>
+  static Outcome Plain(Ext80 a, Ext80) {
+    return {{}, DoubleBits(A::ToDouble(A::FromBits(a))), 0};
+  }
+};
+// Comparisons and conversions without flags, folded into one outcome.
+struct CompareOp {
+  static constexpr const char* kName = "Less/IsInf/Neg";
+  template <class A>
+  static Outcome Run(Ext80 a, Ext80 b) {
+    const auto x = A::FromBits(a), y = A::FromBits(b);
+    Outcome o;
+    o.bits = A::ToBits(A::Neg(x));
+    o.flags = (A::Less(x, y) ? 1u : 0u) | (A::Less(y, x) ? 2u : 0u) | (A::IsInf(x) ? 4u : 0u);
+    return o;
+  }
+  template <class A>
+  static Outcome Plain(Ext80 a, Ext80 b) {
+    return Run<A>(a, b);
+  }
+};
+
+template <class Op>
+void Compare(Ext80 a, Ext80 b, DifferenceLimit& limit) {
+  const Outcome hard = Op::template Run<Hard>(a, b);
+  const Outcome soft = Op::template Run<Soft>(a, b);
+  const Outcome halves = Op::template Run<Halves>(a, b);
+  Outcome hard_plain = Op::template Plain<Hard>(a, b);
+  Outcome soft_plain = Op::template Plain<Soft>(a, b);
+  Outcome halves_plain = Op::template Plain<Halves>(a, b);
+  hard_plain.flags = soft_plain.flags = halves_plain.flags = hard.flags;
+  if (hard == soft && hard == halves && hard == hard_plain && hard == soft_plain && hard == halves_plain) return;
+  if (!limit.More()) return;
+  ADD_FAILURE() << Op::kName << "(" << Hex(a) << ", " << Hex(b) << "): x87 " << Show(hard) << ", soft "
+                << Show(soft) << ", halves " << Show(halves) << "; plain: x87 " << Show(hard_plain) << ", soft "
+                << Show(soft_plain) << ", halves " << Show(halves_plain);
+}
+
+template <class Op, class Make>
+void RunGroup(std::string_view group, double weight, Make make) {
+  testing::Operands gen(SeedFor(group));
+  DifferenceLimit limit;
+  const std::uint64_t n = Cases(weight);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    Ext80 a, b;
+    make(gen, a, b);
+    Compare<Op>(a, b, limit);
+  }
+}
+
+void AnyPair(testing::Operands& gen, Ext80& a, Ext80& b) {
+  a = gen.Any();
+  b = gen.Any();
+}
+
+TEST(Differential, MultiplyAnyOperands) { RunGroup<MulOp>("mul", 0.08, AnyPair); }
+TEST(Differential, MultiplyTies) {
+  RunGroup<MulOp>("mul-tie", 0.08, [](testing::Operands& gen, Ext80& a, Ext80& b) { gen.MulTie(a, b); });
+}
+TEST(Differential, DivideAnyOperands) { RunGroup<DivOp>("div", 0.08, AnyPair); }
+TEST(Differential, DivideTiesAmongSubnormals) {
+  RunGroup<DivOp>("div-tie", 0.06, [](testing::Operands& gen, Ext80& a, Ext80& b) { gen.DivTie(a, b); });
+}
+TEST(Differential, DivideByPowersOfTen) {
+  // The divisors that reading and scaling use, which take the reciprocal path.
+  RunGroup<DivOp>("div-pow10", 0.06, [](testing::Operands& gen, Ext80& a, Ext80& b) {
+    a = gen.Coin() ? gen.Any() : Hard::ToBits(Hard::FromU64(gen.Bits() >> gen.Below(64)));
+    const std::uint64_t k = gen.Below(32 + 15 + 9);
+    b = k < 32 ? kPow10Low[k] : k < 47 ? kPow10Middle[k - 31] : kPow10High[k - 46];
+  });
+}
+TEST(Differential, AddAnyOperands) { RunGroup<AddOp>("add", 0.08, AnyPair); }
+TEST(Differential, AddTies) {
+  RunGroup<AddOp>("add-tie", 0.08, [](testing::Operands& gen, Ext80& a, Ext80& b) { gen.AddTie(a, b); });
+}
+TEST(Differential, AddDoubleToValue) {
+  // The summing step: a widened double and a value read from text.
+  RunGroup<AddOp>("add-double", 0.06, [](testing::Operands& gen, Ext80& a, Ext80& b) {
+    double d;
+    const std::uint64_t bits = gen.Bits();
+    std::memcpy(&d, &bits, sizeof d);
+    a = Hard::ToBits(Hard::FromDouble(d));
+    b = gen.Finite();
+  });
+}
+TEST(Differential, RoundToInteger) {
+  RunGroup<RoundToIntOp>("rint", 0.06, [](testing::Operands& gen, Ext80& a, Ext80& b) {
+    a = gen.Coin() ? gen.Any() : gen.IntegerTie();
+    b = a;
+  });
+}
+TEST(Differential, RoundToDouble) {
+  RunGroup<ToDoubleOp>("to-double", 0.08, [](testing::Operands& gen, Ext80& a, Ext80& b) {
+    a = gen.Coin() ? gen.Any() : gen.DoubleTie();
+    b = a;
+  });
+}
+TEST(Differential, CompareAndNegate) {
+  RunGroup<CompareOp>("compare", 0.04, [](testing::Operands& gen, Ext80& a, Ext80& b) {
+    a = gen.Any();
+    b = gen.Coin() ? gen.Any() : gen.Coin() ? a : Ext80{a.significand, static_cast<std::uint16_t>(a.sign_exponent ^ 0x8000)};
+  });
+}
+
+TEST(Differential, IntegerAndDoubleConversions) {
+  testing::Operands gen(SeedFor("convert"));
+  DifferenceLimit limit;
+  const std::uint64_t n = Cases(0.04);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const std::uint64_t u = gen.Bits() >> gen.Below(64);
+    const auto s = static_cast<std::int64_t>(gen.Bits()) >> gen.Below(64);
+    const std::uint64_t raw = gen.Bits();
+    double d;
+    std::memcpy(&d, &raw, sizeof d);
+    const Ext80 expected[] = {Hard::ToBits(Hard::FromU64(u)), Hard::ToBits(Hard::FromI64(s)),
+                              Hard::ToBits(Hard::FromDouble(d))};
+    const Ext80 soft[] = {Soft::FromU64(u), Soft::FromI64(s), Soft::FromDouble(d)};
+    const Ext80 halves[] = {Halves::FromU64(u), Halves::FromI64(s), Halves::FromDouble(d)};
+    for (int k = 0; k < 3; ++k) {
+      if ((expected[k] == soft[k] && expected[k] == halves[k]) || !limit.More()) continue;
+      ADD_FAILURE() << "conversion " << k << " of " << u << ", " << s << ", " << std::hex << raw << ": x87 "
+                    << Hex(expected[k]) << ", soft " << Hex(soft[k]) << ", halves " << Hex(halves[k]);
+    }
+    // Back to integers, cut toward zero, for values the callers can give.
+    const auto k = Hard::FromU64(1 + gen.Below(1000));
+    const Ext80 unsigned_values[] = {Hard::ToBits(Hard::FromU64(u)), Hard::ToBits(Hard::Div(Hard::FromU64(u), k))};
+    const Ext80 signed_values[] = {Hard::ToBits(Hard::FromI64(s)), Hard::ToBits(Hard::Div(Hard::FromI64(s), k))};
+    for (const Ext80 v : unsigned_values) {
+      const std::uint64_t x = Hard::ToU64(Hard::FromBits(v));
+      if ((x == Soft::ToU64(v) && x == Halves::ToU64(v)) || !limit.More()) continue;
+      ADD_FAILURE() << "ToU64(" << Hex(v) << "): x87 " << x << ", soft " << Soft::ToU64(v) << ", halves "
+                    << Halves::ToU64(v);
+    }
+    for (const Ext80 v : signed_values) {
+      const std::int64_t x = Hard::ToI64(Hard::FromBits(v));
+      if ((x == Soft::ToI64(v) && x == Halves::ToI64(v)) || !limit.More()) continue;
+      ADD_FAILURE() << "ToI64(" << Hex(v) << "): x87 " << x << ", soft " << Soft::ToI64(v) << ", halves "
+                    << Halves::ToI64(v);
+    }
+  }
+}
+
+// The templates of the core with each backend.
+TEST(Differential, ReadingTexts) {
+  testing::Texts gen(SeedFor("read"));
+  DifferenceLimit limit;
+  const std::uint64_t n = Cases(0.06);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const std::string text = gen.Number();
+    const char separator = gen.Separator();
+    Hard::Value h{};
+    Soft::Value s{};
+    Halves::Value p{};
+    const bool hok = TryReadNumberWith<Hard>(text, separator, h);
+    const bool sok = TryReadNumberWith<Soft>(text, separator, s);
+    const bool pok = TryReadNumberWith<Halves>(text, separator, p);
+    const Ext80 hb = hok ? Hard::ToBits(h) : Ext80{};
+    const Ext80 sb = sok ? s : Ext80{};
+    const Ext80 pb = pok ? p : Ext80{};
+    if ((hok == sok && hok == pok && hb == sb && hb == pb) || !limit.More()) continue;
+    ADD_FAILURE() << "reading \"" << text << "\" with '" << separator << "': x87 " << hok << " " << Hex(hb)
+                  << ", soft " << sok << " " << Hex(sb) << ", halves " << pok << " " << Hex(pb);
+  }
+}
+
+TEST(Differential, WritingDoublesAndExtendedValues) {
+  testing::Operands gen(SeedFor("write"));
+  DifferenceLimit limit;
+  const std::uint64_t n = Cases(0.06);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    Ext80 v;
+    if (gen.Coin()) {
+      const std::uint64_t raw = gen.Bits();
+      double d;
+      std::memcpy(&d, &raw, sizeof d);
+      v = Hard::ToBits(Hard::FromDouble(d));
+    } else {
+      v = gen.Coin() ? gen.Finite() : gen.DoubleTie();
+    }
+    const std::string h = WriteNumberWith<Hard>(Hard::FromBits(v), '.');
+    const std::string s = WriteNumberWith<Soft>(v, '.');
+    const std::string p = WriteNumberWith<Halves>(v, '.');
+    if ((h == s && h == p) || !limit.More()) continue;
+    ADD_FAILURE() << "writing " << Hex(v) << ": x87 " << h << ", soft " << s << ", halves " << p;
+  }
+}
+
+// A list's outcome: the total's bits and text, or where and how it failed.
+template <class A>
+std::string SumList(const std::vector<std::string>& lines) {
+  BasicSummer<A> summer('.');
+  std::size_t at = 0;
+  try {
+    for (; at < lines.size(); ++at) summer.AddLine(lines[at]);
+  } catch (const Exception& failure) {
+    return "line " + std::to_string(at) + ": " + failure.what();
+  }
+  char bits[24];
+  std::snprintf(bits, sizeof bits, "%016" PRIX64 " ", DoubleBits(summer.Total()));
+  return bits + summer.TotalText();
+}
+
+TEST(Differential, SummingLists) {
+  testing::Texts gen(SeedFor("sum"));
+  DifferenceLimit limit;
+  // Each list is several operations; the share counts its lines.
+  const std::uint64_t n = Cases(0.04) / 8 + 1;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    std::vector<std::string> lines(1 + gen.Below(16));
+    for (std::string& line : lines) line = gen.ListLine();
+    const std::string h = SumList<Hard>(lines);
+    const std::string s = SumList<Soft>(lines);
+    const std::string p = SumList<Halves>(lines);
+    if ((h == s && h == p) || !limit.More()) continue;
+    std::string list;
+    for (const std::string& line : lines) list += line + "\\n";
+    ADD_FAILURE() << "summing \"" << list << "\": x87 " << h << ", soft " << s << ", halves " << p;
+  }
+}
+
+}  // namespace
+}  // namespace zoruka
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if ((arg == "--count" || arg == "--seed") && i + 1 < argc) {
+      const std::uint64_t value = std::strtoull(argv[++i], nullptr, 10);
+      (arg == "--count" ? zoruka::g_count : zoruka::g_seed) = value;
+    } else {
+      std::fprintf(stderr, "usage: %s [gtest options] [--count N] [--seed N]\n", argv[0]);
+      return 2;
+    }
+  }
+  std::printf("soft_differential: count %" PRIu64 ", seed %" PRIu64 "\n", zoruka::g_count, zoruka::g_seed);
+  return RUN_ALL_TESTS();
+}

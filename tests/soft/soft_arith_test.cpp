@@ -1,0 +1,149 @@
+// The pieces of the software backend that the differential test cannot
+// single out: the word arithmetic of both policies against exact integers,
+// the reciprocal table, and the x87's underflow rules at their edges, each
+// pinned with the hardware's answer so that a port keeps them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "summation/arith_soft.h"
+
+namespace zoruka {
+namespace {
+
+using u128 = unsigned __int128;
+
+constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
+constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+
+u128 Join(soft::U128 x) { return (static_cast<u128>(x.hi) << 64) | x.lo; }
+
+template <class Wide>
+void CheckWords(std::uint64_t a, std::uint64_t b, std::uint64_t hi) {
+  ASSERT_EQ(Join(Wide::Mul(a, b)), static_cast<u128>(a) * b) << a << " × " << b;
+  const std::uint64_t d = b | kTop;  // the divisions take normalised divisors
+  hi %= d;
+  const std::uint64_t lo = a;
+  const soft::QuotRem qr = Wide::DivRem(hi, lo, d);
+  const u128 n = (static_cast<u128>(hi) << 64) | lo;
+  ASSERT_EQ(qr.quotient, static_cast<std::uint64_t>(n / d)) << hi << ":" << lo << " / " << d;
+  ASSERT_EQ(qr.remainder, static_cast<std::uint64_t>(n % d)) << hi << ":" << lo << " / " << d;
+}
+
+TEST(SoftWords, ProductsAndQuotientsAreExactInBothPolicies) {
+  // The edges where a carry or a quotient digit correction can go wrong.
+  const std::uint64_t edges[] = {0, 1, 2, 0xFFFFFFFFu, 0x100000000u, kTop, kTop + 1, kAllOnes - 1, kAllOnes};
+  for (const std::uint64_t a : edges) {
+    for (const std::uint64_t b : edges) {
+      for (const std::uint64_t hi : {std::uint64_t{0}, kAllOnes, b - 1, b >> 1}) {
+        CheckWords<soft::Wide64>(a, b, hi);
+        CheckWords<soft::Wide128>(a, b, hi);
+      }
+    }
+  }
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t a = rng() >> (rng() % 64), b = rng() >> (rng() % 64), hi = rng();
+    CheckWords<soft::Wide64>(a, b, hi);
+    CheckWords<soft::Wide128>(a, b, hi);
+  }
+}
+
+TEST(SoftWords, ReciprocalsOfThePowersOfTen) {
+  std::mt19937_64 rng(11);
+  int found = 0;
+  for (const soft::Reciprocal& r : soft::kReciprocals<soft::NativeWide>) {
+    if (r.divisor == 0) continue;
+    ++found;
+    const u128 expected = ~u128{0} / r.divisor - (u128{1} << 64);
+    EXPECT_EQ(r.inverse, static_cast<std::uint64_t>(expected)) << r.divisor;
+    for (int i = 0; i < 20000; ++i) {
+      const std::uint64_t hi = i == 0 ? r.divisor - 1 : rng() % r.divisor;
+      const std::uint64_t lo = i == 0 ? kAllOnes : rng();
+      const soft::QuotRem a = soft::DivRemByInverse<soft::Wide64>(hi, lo, r);
+      const soft::QuotRem b = soft::Wide128::DivRem(hi, lo, r.divisor);
+      ASSERT_EQ(a.quotient, b.quotient);
+      ASSERT_EQ(a.remainder, b.remainder);
+    }
+  }
+  EXPECT_EQ(found, 32) << "every power of the low table has its own exponent";
+}
+
+Ext80 Bits(std::uint16_t sign_exponent, std::uint64_t significand) { return {significand, sign_exponent}; }
+
+std::uint64_t DoubleBits(double d) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return bits;
+}
+
+struct RoundCase {
+  const char* why;
+  Ext80 a, b;
+  Ext80 result;
+  unsigned flags;
+};
+
+// Found on the x87 and kept here so that the rule holds where there is none.
+TEST(SoftRounding, UnderflowIsTinyAfterRoundingAndInexact) {
+  const RoundCase cases[] = {
+      {"rounds up to the smallest normal: not tiny, so no underflow",
+       Bits(0x0000, kAllOnes >> 1), Bits(0x3FFF, kTop | 1),
+       Bits(0x0001, kTop), kFlagInexact},
+      {"exact subnormal result: tiny but exact, so no underflow", Bits(0x0001, kTop), Bits(0x3FFE, kTop),
+       Bits(0x0000, kTop >> 1), 0},
+      {"inexact subnormal result: underflow", Bits(0x0001, kTop | 1), Bits(0x3FFE, kTop),
+       Bits(0x0000, kTop >> 1), kFlagUnderflow | kFlagInexact},
+      {"overflow gives an infinity, inexact too", Bits(0x7FFE, kTop), Bits(0x4000, kTop), Bits(0x7FFF, kTop),
+       kFlagOverflow | kFlagInexact},
+  };
+  for (const RoundCase& c : cases) {
+    unsigned flags = 0;
+    const Ext80 r = SoftArith::Mul(c.a, c.b, flags);
+    EXPECT_EQ(r, c.result) << c.why;
+    EXPECT_EQ(flags, c.flags) << c.why;
+  }
+}
+
+TEST(SoftRounding, ToDoubleUnderflowsLikeTheStoreInstruction) {
+  struct Case {
+    const char* why;
+    Ext80 value;
+    std::uint64_t bits;
+    unsigned flags;
+  };
+  const Case cases[] = {
+      {"just below the smallest normal double, rounding up to it: not tiny",
+       Bits(0x3C00, kAllOnes), 0x0010000000000000u, kFlagInexact},
+      {"half the smallest subnormal: a tie to even, zero, underflow", Bits(0x3BCC, kTop), 0, kFlagUnderflow | kFlagInexact},
+      {"a subnormal double exactly: no flag", Bits(0x3BCD, kTop), 1, 0},
+      {"the largest double rounds up past it: overflow", Bits(0x43FE, kAllOnes), 0x7FF0000000000000u,
+       kFlagOverflow | kFlagInexact},
+      {"a signalling NaN is quieted and invalid", Bits(0x7FFF, kTop | 1), 0x7FF8000000000000u, kFlagInvalid},
+      {"an unnormal is an invalid operand", Bits(0x3FFF, 1), 0xFFF8000000000000u, kFlagInvalid},
+  };
+  for (const Case& c : cases) {
+    unsigned flags = 0;
+    EXPECT_EQ(DoubleBits(SoftArith::ToDouble(c.value, flags)), c.bits) << c.why;
+    EXPECT_EQ(flags, c.flags) << c.why;
+  }
+}
+
+TEST(SoftNaNs, TheQuietOneWinsThenTheLargerSignificand) {
+  const Ext80 quiet_small = Bits(0x7FFF, 0xC000000000000001u);
+  const Ext80 signalling_large = Bits(0xFFFF, 0xBFFFFFFFFFFFFFFFu);
+  const Ext80 quiet_large = Bits(0xFFFF, 0xFFFFFFFFFFFFFFFFu);
+  unsigned flags = 0;
+  EXPECT_EQ(SoftArith::Add(signalling_large, quiet_small, flags), quiet_small);
+  EXPECT_EQ(flags, kFlagInvalid);
+  flags = 0;
+  EXPECT_EQ(SoftArith::Mul(quiet_small, quiet_large, flags), quiet_large);
+  EXPECT_EQ(flags, 0u);
+  EXPECT_EQ(SoftArith::Div(signalling_large, Bits(0x3FFF, kTop), flags), Bits(0xFFFF, kAllOnes));
+  EXPECT_EQ(flags, kFlagInvalid);
+}
+
+}  // namespace
+}  // namespace zoruka
