@@ -1,0 +1,19 @@
+// The Paste and Copy total commands, on the window's two fields.
+#pragma once
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace zoruka::listio {
+
+// Replaces the list field's whole text with the clipboard's text as it
+// stands: no line break is changed on the way. A clipboard without text
+// leaves the field empty. Nothing is reported.
+void PasteReplacing(QPlainTextEdit* list);
+
+// Selects the total field's whole text and puts it on the clipboard. The
+// text stays selected and the focus stays where it was. An empty field
+// leaves the clipboard as it was.
+void CopyWholeText(QLineEdit* total);
+
+}  // namespace zoruka::listio

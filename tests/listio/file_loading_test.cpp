@@ -1,0 +1,323 @@
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "listio/file_loading.h"
+#include "summation/failures.h"
+
+namespace zoruka::listio {
+namespace {
+
+using namespace std::string_literals;
+
+// The adjustment as the Open command states it, one byte at a time, with no
+// counting ahead: the reference for the fast one.
+std::string SlowAdjust(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out += "\r\n";
+      ++i;
+    } else if (c == '\r' || c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct AdjustCase {
+  const char* name;
+  std::string text;
+  std::size_t lone;
+  std::string adjusted;
+};
+
+std::vector<AdjustCase> AdjustCases() {
+  return {
+      {"Empty", "", 0, ""},
+      {"NoBreak", "12.5", 0, "12.5"},
+      {"CrLfStays", "1\r\n2\r\n3\r\n", 0, "1\r\n2\r\n3\r\n"},
+      {"LoneLf", "1\n2\n3\n", 3, "1\r\n2\r\n3\r\n"},
+      {"LoneCr", "1\r2", 1, "1\r\n2"},
+      // The first CR has no LF of its own: it is a line break by itself.
+      {"CrCrLf", "1\r\r\n2", 1, "1\r\n\r\n2"},
+      // LF then CR is two lone breaks, not a reversed pair.
+      {"LfCr", "\n\r", 2, "\r\n\r\n"},
+      {"CrAtEnd", "1\r", 1, "1\r\n"},
+      {"Mixed", "a\nb\r\nc\rd", 2, "a\r\nb\r\nc\r\nd"},
+      // Breaks on both sides of the eight-byte steps of the search.
+      {"LongRuns", "0123456789\n0123456789abcdef\r0123456\r\n", 2,
+       "0123456789\r\n0123456789abcdef\r\n0123456\r\n"},
+      // Bytes above 0x7F pass untouched: no multi-byte awareness.
+      {"HighBytes", "\x82\xa0\n\xff\r", 2, "\x82\xa0\r\n\xff\r\n"},
+      // The adjustment alone keeps zero bytes; the cut is the loader's.
+      {"ZeroKept", "1\n\0" "2"s, 1, "1\r\n\0" "2"s},
+  };
+}
+
+TEST(AdjustLineBreaks, Cases) {
+  for (const AdjustCase& c : AdjustCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CountLoneBreaks(c.text), c.lone);
+    std::string text = c.text;
+    EXPECT_EQ(AdjustLineBreaks(text), c.lone != 0);
+    EXPECT_EQ(text, c.adjusted);
+  }
+}
+
+// "Nothing changes" must come without a copy: the window compares the file's
+// text with the field's, and a million-line text should not be copied twice.
+TEST(AdjustLineBreaks, UnchangedTextIsNotCopied) {
+  std::string text = "1\r\n2\r\n3";
+  const char* const before = text.data();
+  EXPECT_FALSE(AdjustLineBreaks(text));
+  EXPECT_EQ(text.data(), before);
+  EXPECT_EQ(text, "1\r\n2\r\n3");
+}
+
+TEST(AdjustLineBreaks, AgreesWithByteByByteReference) {
+  std::mt19937 random(20261215);
+  const char alphabet[] = {'a', '7', '\r', '\n', '\0', '\x8d'};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+  std::uniform_int_distribution<std::size_t> length(0, 48);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(length(random), ' ');
+    for (char& c : text) c = alphabet[pick(random)];
+    const std::string expected = SlowAdjust(text);
+    EXPECT_EQ(CountLoneBreaks(text), expected.size() - text.size()) << testing::PrintToString(text);
+    std::string adjusted = text;
+    AdjustLineBreaks(adjusted);
+    ASSERT_EQ(adjusted, expected) << testing::PrintToString(text);
+  }
+}
+
+// Real files in a folder of their own, removed afterwards.
+class LoadListFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zoruka-listio-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::string Write(const std::string& name, std::string_view bytes) const {
+    const std::string path = PathOf(name);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      EXPECT_GT(n, 0);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return path;
+  }
+
+  // A file of `size` bytes that occupies no disk: reading it would take long
+  // and, past the capacity, allocating for it is what the loader must avoid.
+  std::string Sparse(const std::string& name, std::uint64_t size) const {
+    const std::string path = PathOf(name);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0);
+    const int status = ::ftruncate(fd, static_cast<off_t>(size));
+    ::close(fd);
+    return status == 0 ? path : std::string();
+  }
+
+  static std::string OpenFailureText(const std::string& path) { return "ﾌｧｲﾙ " + path + " は開けません"; }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(LoadListFileTest, ContentCases) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"LfLines", "1\n2\n3\n", "1\r\n2\r\n3\r\n"},
+      {"CrLines", "1\r2", "1\r\n2"},
+      {"CrLfTakenAsIs", "1\r\n2\r\n3", "1\r\n2\r\n3"},
+      {"CrCrLf", "1\r\r\n2", "1\r\n\r\n2"},
+      {"LfCr", "\n\r", "\r\n\r\n"},
+      {"Empty", "", ""},
+      // The field takes a zero-terminated string: everything from the zero
+      // byte on is gone.
+      {"ZeroInside", "1\r\n2\0" "3"s, "1\r\n2"},
+      {"ZeroAfterCr", "1\r\0\n3"s, "1\r\n"},
+      {"ZeroFirst", "\0" "123"s, ""},
+      // UTF-16 is not recognised: its bytes are text up to the first zero.
+      {"Utf16LittleEndian", "\xff\xfe" "1\0\n\0" "2\0"s, "\xff\xfe" "1"},
+      {"Utf16BigEndian", "\xfe\xff\0" "1\0\n"s, "\xfe\xff"},
+      // A UTF-8 byte-order mark stays at the start of the first line.
+      {"Utf8Mark", "\xef\xbb\xbf" "1\n2", "\xef\xbb\xbf" "1\r\n2"},
+      {"ShiftJisBytes", "\x82\x50\x82\x4f\n", "\x82\x50\x82\x4f\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LoadListFile(Write(c.name, c.bytes)), c.text);
+  }
+}
+
+TEST_F(LoadListFileTest, MissingFileNamesItsFullPath) {
+  const std::string path = PathOf("no such file.txt");
+  try {
+    LoadListFile(path);
+    FAIL() << "a missing file was read";
+  } catch (const EFOpenError& failure) {
+    EXPECT_EQ(failure.Message(), OpenFailureText(path));
+    EXPECT_STREQ(failure.ClassName(), "EFOpenError");
+  }
+  // Its folder need not exist either: the dialog accepts such a name.
+  const std::string deeper = PathOf("missing/folder/x.txt");
+  EXPECT_THROW(LoadListFile(deeper), EFOpenError);
+}
+
+// Only regular files are read. A FIFO without a writer would block a plain
+// open or read for ever; a device could stream without end.
+TEST_F(LoadListFileTest, WhatIsNotARegularFileFailsToOpen) {
+  const std::string fifo = PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {dir_.string(), fifo, std::string("/dev/null"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    try {
+      LoadListFile(path);
+      ADD_FAILURE() << "read as a file";
+    } catch (const EFOpenError& failure) {
+      EXPECT_EQ(failure.Message(), OpenFailureText(path));
+    }
+  }
+}
+
+TEST_F(LoadListFileTest, UnreadableFileFailsToOpen) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  const std::string path = Write("locked-away", "1\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+  EXPECT_THROW(LoadListFile(path), EFOpenError);
+}
+
+// Another holder of an exclusive advisory lock stands for a program that has
+// the file open without sharing; shared holders are other readers.
+TEST_F(LoadListFileTest, ExclusiveLockElsewhereFailsToOpen) {
+  const std::string path = Write("held", "1\n2\n");
+  // flock belongs to the open file description, so a second open in this
+  // process conflicts with it as another process would.
+  const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+
+  ASSERT_EQ(::flock(holder, LOCK_SH | LOCK_NB), 0);
+  EXPECT_EQ(LoadListFile(path), "1\r\n2\r\n");
+
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  try {
+    LoadListFile(path);
+    ADD_FAILURE() << "read under another's exclusive lock";
+  } catch (const EFOpenError& failure) {
+    EXPECT_EQ(failure.Message(), OpenFailureText(path));
+  }
+
+  ASSERT_EQ(::flock(holder, LOCK_UN), 0);
+  EXPECT_EQ(LoadListFile(path), "1\r\n2\r\n");
+  // Our own shared lock went with the close: a writer may lock it again.
+  EXPECT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  ::close(holder);
+}
+
+// A file above the capacity fails from its size alone. Were it read, the
+// all-zero content would be cut to an empty text and load without failure;
+// at a tebibyte the buffer alone could not be had.
+TEST_F(LoadListFileTest, FileAboveCapacityFailsWithoutReading) {
+  for (const std::uint64_t size : {std::uint64_t{kListCapacityBytes} + 1, std::uint64_t{1} << 40}) {
+    SCOPED_TRACE(size);
+    const std::string path = Sparse("sparse-" + std::to_string(size), size);
+    if (path.empty()) {
+      ADD_FAILURE() << "the file system refused a sparse file of this size";
+      continue;
+    }
+    try {
+      LoadListFile(path);
+      ADD_FAILURE() << "loaded";
+    } catch (const EInvalidOperation& failure) {
+      EXPECT_EQ(failure.Message(), "文字列の大きさが ﾒﾓ の制限を越えました");
+      EXPECT_STREQ(failure.ClassName(), "EInvalidOperation");
+    }
+  }
+}
+
+// The bound is on the adjusted text, zero-byte cut done: a file within it
+// can still grow past it, and one at it exactly is taken.
+TEST_F(LoadListFileTest, CapacityCountsTheAdjustedText) {
+  constexpr std::size_t kSmall = 64;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"ExactlyFull", std::string(kSmall, '7'), true},
+      {"OneOver", std::string(kSmall + 1, '7'), false},
+      {"GrowsToFull", std::string(kSmall - 1, '7').replace(5, 1, "\n"), true},
+      {"GrowsPast", std::string(kSmall, '7').replace(5, 1, "\r"), false},
+      {"CrLfDoesNotGrow", std::string(kSmall, '7').replace(5, 2, "\r\n"), true},
+      // The size check comes before the cut, which would have left "7".
+      {"OverButZeroEarly", "7\0"s + std::string(kSmall, '7'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(c.name, c.bytes);
+    if (c.fits) {
+      std::string expected = c.bytes;
+      AdjustLineBreaks(expected);
+      EXPECT_EQ(LoadListFile(path, kSmall), expected);
+    } else {
+      EXPECT_THROW(LoadListFile(path, kSmall), EInvalidOperation);
+    }
+  }
+}
+
+// Each load closes its file: many in a row do not run out of descriptors,
+// whether they succeed or fail.
+TEST_F(LoadListFileTest, ClosesTheFileOnEveryPath) {
+  const std::string good = Write("good", "1\n");
+  const std::string large = Sparse("large", std::uint64_t{kListCapacityBytes} + 1);
+  ASSERT_FALSE(large.empty());
+  const int probe_before = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(probe_before, 0);
+  ::close(probe_before);
+  for (int i = 0; i < 3000; ++i) {
+    EXPECT_EQ(LoadListFile(good), "1\r\n");
+    EXPECT_THROW(LoadListFile(large), EInvalidOperation);
+    EXPECT_THROW(LoadListFile(dir_.string()), EFOpenError);
+  }
+  // The lowest free descriptor is the same as before: none was left open.
+  const int probe_after = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  EXPECT_EQ(probe_after, probe_before);
+  ::close(probe_after);
+}
+
+}  // namespace
+}  // namespace zoruka::listio
