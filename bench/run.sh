@@ -130,12 +130,14 @@ tool_command() {
 }
 
 # One timed run: the wall time in microseconds from $EPOCHREALTIME around the
-# process, the peak resident set from GNU time, the tool's output kept.
+# process; from GNU time the peak resident set and the processor time (user
+# and system, to 10 ms), which a busy machine disturbs less than the wall
+# time; the tool's output kept.
 time_run() {
   local name="$1" start end cmd
   tool_command "$name"
   start=${EPOCHREALTIME/./}
-  if ! /usr/bin/time -f %M -o "$work/$name.mem" "${cmd[@]}" \
+  if ! /usr/bin/time -f '%M %U %S' -o "$work/$name.usage" "${cmd[@]}" \
       <"$data" >"$work/$name.out" 2>"$work/$name.err"; then
     echo "run.sh: $name failed:" >&2
     cat "$work/$name.err" >&2
@@ -143,7 +145,7 @@ time_run() {
   fi
   end=${EPOCHREALTIME/./}
   echo $((end - start)) >>"$work/$name.times"
-  tail -n 1 "$work/$name.mem" >>"$work/$name.mems"
+  tail -n 1 "$work/$name.usage" | awk '{print $1 >> "'"$work/$name.mems"'"; print ($2 + $3) * 1e6 >> "'"$work/$name.cpus"'"}'
 }
 
 echo "== Timing on $data: $lines lines, $bytes bytes, median of $runs runs"
@@ -157,26 +159,28 @@ done
 median() { sort -n "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 maximum() { sort -n "$1" | tail -n 1; }
 
-declare -A time_us mem_kib total
+declare -A time_us cpu_us mem_kib total
 for name in "${tool_names[@]}"; do
   time_us[$name]=$(median "$work/$name.times")
   mem_kib[$name]=$(maximum "$work/$name.mems")
+  cpu_us[$name]=$(median "$work/$name.cpus")
   total[$name]=$(head -n 1 "$work/$name.out")
 done
 
 echo
-printf '%-22s %10s %12s %14s  %s\n' tool "time (s)" "MB/s" "peak RSS KiB" total
+printf '%-22s %9s %9s %8s %13s  %s\n' tool "wall (s)" "cpu (s)" "MB/s" "peak RSS KiB" total
 for name in "${tool_names[@]}"; do
-  awk -v n="$name" -v t="${time_us[$name]}" -v m="${mem_kib[$name]}" -v b="$bytes" -v s="${total[$name]}" \
-    'BEGIN {printf "%-22s %10.3f %12.1f %14d  %s\n", n, t / 1e6, b / t, m, s}'
+  awk -v n="$name" -v t="${time_us[$name]}" -v c="${cpu_us[$name]}" -v m="${mem_kib[$name]}" -v b="$bytes" \
+    -v s="${total[$name]}" 'BEGIN {printf "%-22s %9.3f %9.2f %8.1f %13d  %s\n", n, t / 1e6, c / 1e6, b / t, m, s}'
 done
 echo
 ratio() { awk -v a="${time_us[$1]}" -v b="${time_us[$2]}" 'BEGIN {printf "%.2f", a / b}'; }
+cpu_ratio() { awk -v a="${cpu_us[$1]}" -v b="${cpu_us[$2]}" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
 datamash_ratio=$(ratio datamash zoruka-sum)
 mawk_ratio=$(ratio mawk zoruka-sum)
-echo "datamash/zoruka-sum: ${datamash_ratio}x"
-echo "mawk/zoruka-sum:     ${mawk_ratio}x"
-for name in "${!rev_bin[@]}"; do echo "$name/zoruka-sum: $(ratio "$name" zoruka-sum)x"; done
+echo "datamash/zoruka-sum: ${datamash_ratio}x wall, $(cpu_ratio datamash zoruka-sum)x cpu"
+echo "mawk/zoruka-sum:     ${mawk_ratio}x wall, $(cpu_ratio mawk zoruka-sum)x cpu"
+for name in "${!rev_bin[@]}"; do echo "$name/zoruka-sum: $(ratio "$name" zoruka-sum)x wall, $(cpu_ratio "$name" zoruka-sum)x cpu"; done
 zoruka_ns_per_line=$(awk -v t="${time_us[zoruka-sum]}" -v n="$lines" 'BEGIN {if (n > 0) printf "%.1f", t * 1000 / n; else print "-"}')
 echo "zoruka-sum per line: ${zoruka_ns_per_line} ns"
 
