@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "listio/column_summer.h"
 #include "listio/line_breaks.h"
 #include "summation/calculate.h"
 #include "summation/decimal_separator.h"
@@ -136,19 +137,6 @@ void ReadInput(const std::string& path, Splitter& splitter, char* block) {
   splitter.Finish();
 }
 
-class SumHandler {
- public:
-  explicit SumHandler(char separator) : summer_(separator) {}
-  void Line(std::string_view line) { summer_.AddLine(line); }
-  void LongLineBegin() { summer_.BeginLine(); }
-  void LongLinePiece(std::string_view piece) { summer_.FeedLine(piece); }
-  void LongLineEnd() { summer_.EndLine(); }
-  const zoruka::Summer& summer() const { return summer_; }
-
- private:
-  zoruka::Summer summer_;
-};
-
 class Output {
  public:
   ~Output() { Flush(); }
@@ -217,11 +205,10 @@ int Run(const Options& options) {
     for (const std::string& path : options.files) ReadInput(path, splitter, block.get());
     return 0;
   }
-  SumHandler handler(options.separator);
-  zoruka::listio::LineSplitter<SumHandler> splitter(handler);
-  for (const std::string& path : options.files) ReadInput(path, splitter, block.get());
+  zoruka::listio::ColumnSummer<Arith> column(options.separator);
+  for (const std::string& path : options.files) ReadInput(path, column, block.get());
   Output out;
-  out.Append(handler.summer().TotalText());
+  out.Append(column.Summer().TotalText());
   out.Append("\n");
   return 0;
 }

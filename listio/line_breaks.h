@@ -82,6 +82,9 @@ class LineSplitter {
     }
   }
 
+  // Nothing of a line is pending: the next byte fed starts a line.
+  bool AtLineStart() const noexcept { return !partial_ && !cr_pending_; }
+
   // The end of the input: a last line without a line break is a line too.
   void Finish() {
     if (partial_) EmitHeld();

@@ -66,10 +66,14 @@ struct X87Arith {
   static Value RoundToInt(Value a) { return __builtin_rintl(a); }
   // Overflow gives an infinity: with rounding to nearest that is the masked
   // overflow response, so a caller can test the result instead of the flags.
-  static double ToDouble(Value a) {
-    volatile double d = static_cast<double>(a);
-    return d;
-  }
+  static double ToDouble(Value a) { return static_cast<double>(a); }
+
+  // total becomes total + v rounded to 64 bits, then to a double, in place.
+  // Summing keeps its total in memory and only the x87 touches it, so from
+  // one line to the next the chain is one add, one store and one load; the
+  // same in plain code would also pass the total through an SSE register.
+  // Overflow leaves an infinity, as in ToDouble.
+  static void AddInto(double& total, Value v) { __asm__("faddl %0\n\tfstpl %0" : "+m"(total) : "t"(v) : "st"); }
 
   static Value Mul(Value a, Value b, unsigned& flags) {
     Value r;

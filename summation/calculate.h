@@ -71,9 +71,16 @@ class BasicSummer {
     // The sum of a double and a finite 80-bit value cannot overflow 80 bits;
     // rounding it to a double overflows exactly when the result is infinite,
     // which spares reading the status word on every line.
-    const double sum = A::ToDouble(A::Add(A::FromDouble(total_), v));
-    if (std::isinf(sum)) throw EOverflow(std::string(msg::kFloatOverflow));
-    total_ = sum;
+    const double before = total_;
+    if constexpr (requires(double& t) { A::AddInto(t, v); }) {
+      A::AddInto(total_, v);
+    } else {
+      total_ = A::ToDouble(A::Add(A::FromDouble(total_), v));
+    }
+    if (std::isinf(total_)) [[unlikely]] {
+      total_ = before;
+      throw EOverflow(std::string(msg::kFloatOverflow));
+    }
     ++lines_;
   }
 

@@ -180,10 +180,21 @@ class NumberScanner {
   std::int32_t exponent_ = 0;
 };
 
+// The value of a text whose digits, at most 19 of them, make `digits`, with
+// `fraction` of them after the separator and no exponent: what the scanner
+// computes, since such an accumulator is exact and the scaling is then one
+// division by an exact power of ten.
+template <class A>
+inline typename A::Value PlainNumberValue(std::uint64_t digits, unsigned fraction, bool negative) {
+  // Below 2^63 a signed conversion is exact too, and cheaper on the x87.
+  typename A::Value v = digits >> 63 == 0 ? A::FromI64(static_cast<std::int64_t>(digits)) : A::FromU64(digits);
+  if (fraction != 0) v = A::Div(v, Pow10Values<A>::Get().low[fraction]);
+  return negative ? A::Neg(v) : v;
+}
+
 // The common shapes, [-+]digits[.digits] with at most 19 digits in all, read
-// without the scanner; the result is the scanner's to the bit, since such an
-// accumulator is exact and the scaling is one division by an exact power of
-// ten. False means "not handled here", never "not a number".
+// without the scanner, to the same bits. False means "not handled here",
+// never "not a number".
 template <class A>
 inline bool TryReadPlainNumber(std::string_view text, char separator, typename A::Value& out) {
   const char* p = text.data();
@@ -216,9 +227,7 @@ inline bool TryReadPlainNumber(std::string_view text, char separator, typename A
     if (p != end) return false;
   }
   if (digits > 19 || (digits == 0 && p == mantissa)) return false;
-  typename A::Value v = A::FromU64(acc);
-  if (fraction != 0) v = A::Div(v, Pow10Values<A>::Get().low[fraction]);
-  out = negative ? A::Neg(v) : v;
+  out = PlainNumberValue<A>(acc, fraction, negative);
   return true;
 }
 

@@ -17,17 +17,21 @@ struct Pow10Values {
   std::array<V, 16> middle;
   std::array<V, 10> high;
 
-  static const Pow10Values& Get() {
-    static const Pow10Values values = [] {
-      Pow10Values v;
-      for (std::size_t k = 0; k < v.low.size(); ++k) v.low[k] = A::FromBits(kPow10Low[k]);
-      for (std::size_t k = 0; k < v.middle.size(); ++k) v.middle[k] = A::FromBits(kPow10Middle[k]);
-      for (std::size_t k = 0; k < v.high.size(); ++k) v.high[k] = A::FromBits(kPow10High[k]);
-      return v;
-    }();
-    return values;
+  static Pow10Values Make() {
+    Pow10Values v;
+    for (std::size_t k = 0; k < v.low.size(); ++k) v.low[k] = A::FromBits(kPow10Low[k]);
+    for (std::size_t k = 0; k < v.middle.size(); ++k) v.middle[k] = A::FromBits(kPow10Middle[k]);
+    for (std::size_t k = 0; k < v.high.size(); ++k) v.high[k] = A::FromBits(kPow10High[k]);
+    return v;
   }
+  // Made before main; a function-local static would cost a guard check on
+  // every line read.
+  static const Pow10Values kValues;
+  static const Pow10Values& Get() { return kValues; }
 };
+
+template <class A>
+inline const Pow10Values<A> Pow10Values<A>::kValues = Pow10Values<A>::Make();
 
 inline constexpr std::int32_t kScaleLimit = 5120;  // |n| the tables can reach
 
