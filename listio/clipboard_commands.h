@@ -3,13 +3,20 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QString;
 
 namespace zoruka::listio {
 
+// Replaces the list field's whole text in one operation.
+using ReplaceListText = void (*)(QPlainTextEdit* list, const QString& text);
+
 // Replaces the list field's whole text with the clipboard's text as it
 // stands: no line break is changed on the way. A clipboard without text
-// leaves the field empty. Nothing is reported.
-void PasteReplacing(QPlainTextEdit* list);
+// leaves the field empty. Nothing is reported. The text goes in through
+// `replace` when given (the window's own bulk set); else the field is
+// cleared and the text inserted in one piece, which Undo takes back to the
+// empty field.
+void PasteReplacing(QPlainTextEdit* list, ReplaceListText replace = nullptr);
 
 // Selects the total field's whole text and puts it on the clipboard. The
 // text stays selected and the focus stays where it was. An empty field

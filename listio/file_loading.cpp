@@ -60,23 +60,26 @@ void ExpandLoneBreaks(std::string& text, std::size_t lone) {
 
 }  // namespace
 
-std::size_t CountLoneBreaks(std::string_view text) noexcept {
-  std::size_t lone = 0;
+LineBreakCount CountLineBreaks(std::string_view text) noexcept {
+  LineBreakCount count;
   const char* p = text.data();
   const char* const end = p + text.size();
   for (;;) {
     p = FindLineBreak(p, end);
-    if (p == end) return lone;
+    if (p == end) return count;
+    ++count.breaks;
     // An LF reached here never follows a CR: a CR stops the search first and
     // takes its LF along.
     if (*p == '\r' && p + 1 != end && p[1] == '\n') {
       p += 2;
     } else {
-      ++lone;
+      ++count.lone;
       ++p;
     }
   }
 }
+
+std::size_t CountLoneBreaks(std::string_view text) noexcept { return CountLineBreaks(text).lone; }
 
 bool AdjustLineBreaks(std::string& text) {
   const std::size_t lone = CountLoneBreaks(text);
@@ -85,7 +88,7 @@ bool AdjustLineBreaks(std::string& text) {
   return true;
 }
 
-std::string LoadListFile(const std::string& path, std::size_t capacity) {
+std::string LoadListFile(const std::string& path, std::size_t capacity_bytes, std::size_t capacity_lines) {
   // open() would stop at an embedded zero byte and read another file.
   if (path.find('\0') != std::string::npos) ThrowOpenFailure(path);
 
@@ -111,7 +114,7 @@ std::string LoadListFile(const std::string& path, std::size_t capacity) {
   // without reading it, even if a zero byte early in it would have left a
   // short text. That keeps the one buffer below the capacity too.
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size > capacity) ThrowTooLarge();
+  if (size > capacity_bytes) ThrowTooLarge();
 
   std::string text(static_cast<std::size_t>(size), '\0');
   std::size_t got = 0;
@@ -132,9 +135,9 @@ std::string LoadListFile(const std::string& path, std::size_t capacity) {
   // CR, and a CR followed by the zero byte or by nothing is lone either way.
   // So the bytes after the zero byte need not be looked at.
   text.resize(CutAtZero(text).size());
-  const std::size_t lone = CountLoneBreaks(text);
-  if (text.size() + lone > capacity) ThrowTooLarge();
-  if (lone != 0) ExpandLoneBreaks(text, lone);
+  const LineBreakCount breaks = CountLineBreaks(text);
+  if (text.size() + breaks.lone > capacity_bytes || breaks.breaks >= capacity_lines) ThrowTooLarge();
+  if (breaks.lone != 0) ExpandLoneBreaks(text, breaks.lone);
   return text;
 }
 

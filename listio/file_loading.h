@@ -11,13 +11,26 @@
 
 namespace zoruka::listio {
 
-// The most text the list field takes, in bytes after the line-break
-// adjustment. A full spreadsheet column is 1,048,576 lines; at up to 62 bytes
-// a line (a 15-digit number with sign, exponent and CR LF needs about 25)
-// that fits with room to spare, while the window's copies of it (these bytes,
-// the field's UTF-16 text and its layout) stay within a few hundred MiB.
+// What the list field takes, after the line-break adjustment: at most this
+// many bytes and this many lines (a text with n line breaks is n + 1 lines
+// to the field). A full spreadsheet column is 1,048,576 lines; at up to 32
+// bytes a line (a 15-digit number with sign, exponent and CR LF needs about
+// 25) it fits twice over. The line bound is the one that holds the window's
+// memory down: the field spends about 450 bytes on each line whatever its
+// length, so 2^21 lines cost it about 1 GiB, where 64 MiB of one-digit lines
+// alone would have cost ten.
 inline constexpr std::size_t kListCapacityBytes = std::size_t{64} << 20;
-static_assert(kListCapacityBytes >= std::size_t{1048576} * 25, "a full column of 15-digit numbers must fit");
+inline constexpr std::size_t kListCapacityLines = std::size_t{1} << 21;
+static_assert(kListCapacityLines >= 2 * std::size_t{1048576}, "two full columns must fit");
+static_assert(kListCapacityBytes >= kListCapacityLines * 32, "lines of 32 bytes must fit");
+
+struct LineBreakCount {
+  std::size_t breaks = 0;  // CR LF pairs, lone LFs and lone CRs
+  std::size_t lone = 0;    // lone LFs and lone CRs only
+};
+
+// The text's line breaks, counted in one pass.
+LineBreakCount CountLineBreaks(std::string_view text) noexcept;
 
 // How many LF bytes not preceded by CR, and CR bytes not followed by LF, the
 // text holds: each one grows the adjusted text by one byte.
@@ -36,10 +49,11 @@ bool AdjustLineBreaks(std::string& text);
 // Throws EFOpenError ("ﾌｧｲﾙ %s は開けません" with `path`) when the file cannot
 // be opened for reading, is not a regular file, or is held under an exclusive
 // advisory lock; EInvalidOperation ("文字列の大きさが ﾒﾓ の制限を越えました")
-// when the file, or the text after the adjustment, is larger than
-// `capacity` (the list field's, kListCapacityBytes, but for tests of the
-// bound). A read that fails or ends early is no failure: the bytes read so
-// far are taken.
-std::string LoadListFile(const std::string& path, std::size_t capacity = kListCapacityBytes);
+// when the file is larger than `capacity_bytes`, or the text after the cut
+// and the adjustment has more bytes or lines than the capacity (the list
+// field's, but for tests of the bounds). A read that fails or ends early is
+// no failure: the bytes read so far are taken.
+std::string LoadListFile(const std::string& path, std::size_t capacity_bytes = kListCapacityBytes,
+                         std::size_t capacity_lines = kListCapacityLines);
 
 }  // namespace zoruka::listio

@@ -39,6 +39,8 @@ class ClipboardTest : public QObject {
 
   void pasteReplacesWholeText_data();
   void pasteReplacesWholeText();
+  void pasteIsOneUndoStepBackToEmpty();
+  void pasteGoesThroughTheWindowsBulkSet();
   void pasteWithoutTextEmptiesList_data();
   void pasteWithoutTextEmptiesList();
   void copyTakesWholeTotal_data();
@@ -103,11 +105,55 @@ void ClipboardTest::pasteReplacesWholeText() {
   zoruka::listio::PasteReplacing(list_);
 
   QCOMPARE(BlockTexts(list_), lines);
+  QVERIFY(list_->textCursor().atEnd());
   // Where the clipboard's breaks are lone LFs, the field's text is the
   // clipboard's byte for byte: nothing was turned into CR LF.
   if (!clipboard.contains(QLatin1Char('\r'))) QCOMPARE(list_->toPlainText(), clipboard);
   QCOMPARE(total_->text(), QStringLiteral("0.0"));
   QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+}
+
+// As a paste into a field just cleared: Undo gives the empty field, and
+// what was typed before the paste is not brought back.
+void ClipboardTest::pasteIsOneUndoStepBackToEmpty() {
+  list_->setFocus();
+  QTest::keyClicks(list_, QStringLiteral("5"));
+  QCOMPARE(list_->toPlainText(), QStringLiteral("5"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("1\n2"));
+
+  zoruka::listio::PasteReplacing(list_);
+  QCOMPARE(list_->toPlainText(), QStringLiteral("1\n2"));
+
+  list_->undo();
+  QVERIFY(list_->toPlainText().isEmpty());
+  list_->undo();
+  QVERIFY(list_->toPlainText().isEmpty());
+  list_->redo();
+  QCOMPARE(list_->toPlainText(), QStringLiteral("1\n2"));
+}
+
+namespace {
+QPlainTextEdit* g_replaced_list = nullptr;
+QString g_replaced_text;
+int g_replace_calls = 0;
+}  // namespace
+
+void ClipboardTest::pasteGoesThroughTheWindowsBulkSet() {
+  list_->setPlainText(QStringLiteral("5"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("1\n2\r\n3"));
+  g_replace_calls = 0;
+
+  zoruka::listio::PasteReplacing(list_, [](QPlainTextEdit* list, const QString& text) {
+    ++g_replace_calls;
+    g_replaced_list = list;
+    g_replaced_text = text;
+  });
+
+  QCOMPARE(g_replace_calls, 1);
+  QCOMPARE(g_replaced_list, list_);
+  QCOMPARE(g_replaced_text, QStringLiteral("1\n2\r\n3"));
+  // The field is the bulk set's to change: the paste itself left it alone.
+  QCOMPARE(list_->toPlainText(), QStringLiteral("5"));
 }
 
 void ClipboardTest::pasteWithoutTextEmptiesList_data() {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -42,36 +43,40 @@ std::string SlowAdjust(std::string_view text) {
 struct AdjustCase {
   const char* name;
   std::string text;
+  std::size_t breaks;
   std::size_t lone;
   std::string adjusted;
 };
 
 std::vector<AdjustCase> AdjustCases() {
   return {
-      {"Empty", "", 0, ""},
-      {"NoBreak", "12.5", 0, "12.5"},
-      {"CrLfStays", "1\r\n2\r\n3\r\n", 0, "1\r\n2\r\n3\r\n"},
-      {"LoneLf", "1\n2\n3\n", 3, "1\r\n2\r\n3\r\n"},
-      {"LoneCr", "1\r2", 1, "1\r\n2"},
+      {"Empty", "", 0, 0, ""},
+      {"NoBreak", "12.5", 0, 0, "12.5"},
+      {"CrLfStays", "1\r\n2\r\n3\r\n", 3, 0, "1\r\n2\r\n3\r\n"},
+      {"LoneLf", "1\n2\n3\n", 3, 3, "1\r\n2\r\n3\r\n"},
+      {"LoneCr", "1\r2", 1, 1, "1\r\n2"},
       // The first CR has no LF of its own: it is a line break by itself.
-      {"CrCrLf", "1\r\r\n2", 1, "1\r\n\r\n2"},
+      {"CrCrLf", "1\r\r\n2", 2, 1, "1\r\n\r\n2"},
       // LF then CR is two lone breaks, not a reversed pair.
-      {"LfCr", "\n\r", 2, "\r\n\r\n"},
-      {"CrAtEnd", "1\r", 1, "1\r\n"},
-      {"Mixed", "a\nb\r\nc\rd", 2, "a\r\nb\r\nc\r\nd"},
+      {"LfCr", "\n\r", 2, 2, "\r\n\r\n"},
+      {"CrAtEnd", "1\r", 1, 1, "1\r\n"},
+      {"Mixed", "a\nb\r\nc\rd", 3, 2, "a\r\nb\r\nc\r\nd"},
       // Breaks on both sides of the eight-byte steps of the search.
-      {"LongRuns", "0123456789\n0123456789abcdef\r0123456\r\n", 2,
+      {"LongRuns", "0123456789\n0123456789abcdef\r0123456\r\n", 3, 2,
        "0123456789\r\n0123456789abcdef\r\n0123456\r\n"},
       // Bytes above 0x7F pass untouched: no multi-byte awareness.
-      {"HighBytes", "\x82\xa0\n\xff\r", 2, "\x82\xa0\r\n\xff\r\n"},
+      {"HighBytes", "\x82\xa0\n\xff\r", 2, 2, "\x82\xa0\r\n\xff\r\n"},
       // The adjustment alone keeps zero bytes; the cut is the loader's.
-      {"ZeroKept", "1\n\0" "2"s, 1, "1\r\n\0" "2"s},
+      {"ZeroKept", "1\n\0" "2"s, 1, 1, "1\r\n\0" "2"s},
   };
 }
 
 TEST(AdjustLineBreaks, Cases) {
   for (const AdjustCase& c : AdjustCases()) {
     SCOPED_TRACE(c.name);
+    const LineBreakCount count = CountLineBreaks(c.text);
+    EXPECT_EQ(count.breaks, c.breaks);
+    EXPECT_EQ(count.lone, c.lone);
     EXPECT_EQ(CountLoneBreaks(c.text), c.lone);
     std::string text = c.text;
     EXPECT_EQ(AdjustLineBreaks(text), c.lone != 0);
@@ -98,7 +103,11 @@ TEST(AdjustLineBreaks, AgreesWithByteByByteReference) {
     std::string text(length(random), ' ');
     for (char& c : text) c = alphabet[pick(random)];
     const std::string expected = SlowAdjust(text);
-    EXPECT_EQ(CountLoneBreaks(text), expected.size() - text.size()) << testing::PrintToString(text);
+    const LineBreakCount count = CountLineBreaks(text);
+    EXPECT_EQ(count.lone, expected.size() - text.size()) << testing::PrintToString(text);
+    // Every break of the adjusted text is CR LF, the only LFs in it.
+    EXPECT_EQ(count.breaks, static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '\n')))
+        << testing::PrintToString(text);
     std::string adjusted = text;
     AdjustLineBreaks(adjusted);
     ASSERT_EQ(adjusted, expected) << testing::PrintToString(text);
@@ -268,33 +277,41 @@ TEST_F(LoadListFileTest, FileAboveCapacityFailsWithoutReading) {
   }
 }
 
-// The bound is on the adjusted text, zero-byte cut done: a file within it
-// can still grow past it, and one at it exactly is taken.
+// The bounds are on the text the field would get, cut and adjusted: a file
+// within them can still grow past them, and one at them exactly is taken.
 TEST_F(LoadListFileTest, CapacityCountsTheAdjustedText) {
-  constexpr std::size_t kSmall = 64;
+  constexpr std::size_t kBytes = 64;
+  constexpr std::size_t kLines = 4;
   struct Case {
     const char* name;
     std::string bytes;
     bool fits;
   };
   const Case cases[] = {
-      {"ExactlyFull", std::string(kSmall, '7'), true},
-      {"OneOver", std::string(kSmall + 1, '7'), false},
-      {"GrowsToFull", std::string(kSmall - 1, '7').replace(5, 1, "\n"), true},
-      {"GrowsPast", std::string(kSmall, '7').replace(5, 1, "\r"), false},
-      {"CrLfDoesNotGrow", std::string(kSmall, '7').replace(5, 2, "\r\n"), true},
+      {"BytesFull", std::string(kBytes, '7'), true},
+      {"BytesOneOver", std::string(kBytes + 1, '7'), false},
+      {"GrowsToFull", std::string(kBytes - 1, '7').replace(5, 1, "\n"), true},
+      {"GrowsPast", std::string(kBytes, '7').replace(5, 1, "\r"), false},
+      {"CrLfDoesNotGrow", std::string(kBytes, '7').replace(5, 2, "\r\n"), true},
       // The size check comes before the cut, which would have left "7".
-      {"OverButZeroEarly", "7\0"s + std::string(kSmall, '7'), false},
+      {"OverButZeroEarly", "7\0"s + std::string(kBytes, '7'), false},
+      // n breaks make n + 1 lines to the field, the last one empty or not.
+      {"LinesFull", "1\n2\r3\r\n4", true},
+      {"LinesFullEmptyLast", "1\n2\n3\n", true},
+      {"LinesOneOver", "1\n2\n3\n4\n", false},
+      {"EmptyLinesCount", "\r\n\n\r\r", false},
+      // Lines after the zero byte are not the field's.
+      {"LinesCutAway", "1\n2\n3\0\n\n\n"s, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = Write(c.name, c.bytes);
     if (c.fits) {
-      std::string expected = c.bytes;
+      std::string expected(c.bytes.c_str());
       AdjustLineBreaks(expected);
-      EXPECT_EQ(LoadListFile(path, kSmall), expected);
+      EXPECT_EQ(LoadListFile(path, kBytes, kLines), expected);
     } else {
-      EXPECT_THROW(LoadListFile(path, kSmall), EInvalidOperation);
+      EXPECT_THROW(LoadListFile(path, kBytes, kLines), EInvalidOperation);
     }
   }
 }
