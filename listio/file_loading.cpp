@@ -99,6 +99,10 @@ std::string LoadListFile(const std::string& path, std::size_t capacity_bytes, st
   if (!file) ThrowOpenFailure(path);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) ThrowOpenFailure(path);
+  // Reads of a regular file should wait for their data; the few file systems
+  // that honour O_NONBLOCK for one would otherwise cut the text short.
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags != -1) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
 
   // Linux files have no sharing modes, and nothing can keep other programs
   // from opening the file while it is read. What carries over is the
