@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -222,11 +223,37 @@ TEST_F(LoadListFileTest, WhatIsNotARegularFileFailsToOpen) {
   }
 }
 
+// Root reads any file, so as root the load runs in a child that has given
+// up root for an ordinary user; its exit status carries the outcome.
 TEST_F(LoadListFileTest, UnreadableFileFailsToOpen) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
   const std::string path = Write("locked-away", "1\n");
   ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
-  EXPECT_THROW(LoadListFile(path), EFOpenError);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0711), 0);  // the folder stays passable
+  const auto outcome = [&]() -> int {
+    try {
+      LoadListFile(path);
+      return 1;
+    } catch (const EFOpenError& failure) {
+      return failure.Message() == OpenFailureText(path) ? 0 : 2;
+    } catch (...) {
+      return 3;
+    }
+  };
+  if (::geteuid() != 0) {
+    EXPECT_EQ(outcome(), 0);
+    return;
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(4);
+    ::_exit(outcome());
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: read; 2: other message; 3: other failure; 4: could not drop root";
 }
 
 // Another holder of an exclusive advisory lock stands for a program that has
