@@ -91,6 +91,7 @@ class OpenDialogTest : public QObject {
   void cancelChangesNothing();
   void acceptsTypedName_data();
   void acceptsTypedName();
+  void remembersNameAndReadOnlyBetweenUses_data();
   void remembersNameAndReadOnlyBetweenUses();
   void appearsCentredAndModal();
 
@@ -169,8 +170,15 @@ void OpenDialogTest::acceptsTypedName() {
 
 // The first use is empty; each OK is remembered, Cancel is not, and the box
 // shows the state of the last OK.
+void OpenDialogTest::remembersNameAndReadOnlyBetweenUses_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("missing file") << "missing-list.txt";
+  QTest::newRow("missing folder") << "missing-folder/list.txt";
+}
+
 void OpenDialogTest::remembersNameAndReadOnlyBetweenUses() {
-  const QString path = dir_.filePath(QStringLiteral("missing-list.txt"));
+  QFETCH(QString, name);
+  const QString path = dir_.filePath(name);
   TOpenDialog dialog;
 
   QString first_name = QStringLiteral("unset");
