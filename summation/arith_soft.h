@@ -95,6 +95,21 @@ using NativeWide = Wide128;
 using NativeWide = Wide64;
 #endif
 
+// The rare cases stay out of line, so that the common one inlines small.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZORUKA_SOFT_COLD [[gnu::noinline, gnu::cold]]
+#define ZORUKA_SOFT_NOINLINE [[gnu::noinline]]
+#define ZORUKA_SOFT_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define ZORUKA_SOFT_COLD __declspec(noinline)
+#define ZORUKA_SOFT_NOINLINE __declspec(noinline)
+#define ZORUKA_SOFT_INLINE __forceinline
+#else
+#define ZORUKA_SOFT_COLD
+#define ZORUKA_SOFT_NOINLINE
+#define ZORUKA_SOFT_INLINE inline
+#endif
+
 inline constexpr std::int32_t kBias = kExt80Bias;
 inline constexpr std::int32_t kMaxExp = 0x7FFF;
 inline constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
@@ -177,18 +192,30 @@ constexpr Ext80 Invalid(unsigned& flags) {
   return kIndefinite;
 }
 
-// The one rounding to 80 bits. sig (top bit set) and extra are the exact
-// result's 128 leading bits, any further non-zero bit already folded into
-// extra's lowest bit. Like the x87, tininess is judged after rounding: a
-// result that rounds up to the smallest normal is not tiny; and a tiny result
-// raises underflow only when it is also inexact.
-constexpr Ext80 RoundPack(bool sign, std::int32_t exp, std::uint64_t sig, std::uint64_t extra, unsigned& flags) {
+// RoundPack for a result whose field stays from 1 to 0x7FFE after rounding.
+// Without branches where the data decide, since rounding up or down is a
+// coin toss for the processor's predictor.
+ZORUKA_SOFT_INLINE constexpr Ext80 RoundPackNormal(bool sign, std::int32_t exp, std::uint64_t sig,
+                                                   std::uint64_t extra, unsigned& flags) {
+  flags |= extra != 0 ? kFlagInexact : 0u;
+  sig += extra >> 63;
+  sig &= ~static_cast<std::uint64_t>(extra == kTop);  // a tie: back to even
+  if (sig == 0) [[unlikely]] {  // rounded up from all ones
+    sig = kTop;
+    ++exp;
+  }
+  return Pack(sign, exp, sig);
+}
+
+// The edges of RoundPack: tiny results, the overflow, and the top binade,
+// where rounding up can overflow.
+ZORUKA_SOFT_COLD constexpr Ext80 RoundPackEdge(bool sign, std::int32_t exp, std::uint64_t sig, std::uint64_t extra,
+                                               unsigned& flags) {
   if (exp <= 0) {
     const bool tiny = exp < 0 || sig != ~std::uint64_t{0} || extra < kTop;
     const U128 shifted = ShiftRightJam(sig, extra, static_cast<std::uint32_t>(1 - exp));
     sig = shifted.hi;
     extra = shifted.lo;
-    exp = 0;
     if (extra != 0) flags |= tiny ? kFlagUnderflow | kFlagInexact : kFlagInexact;
     if (extra >= kTop) {
       ++sig;
@@ -197,54 +224,71 @@ constexpr Ext80 RoundPack(bool sign, std::int32_t exp, std::uint64_t sig, std::u
     // A subnormal that rounded up to 2^63 is the smallest normal, field 1.
     return Pack(sign, static_cast<std::int32_t>(sig >> 63), sig);
   }
-  if (exp >= kMaxExp || (exp == kMaxExp - 1 && sig == ~std::uint64_t{0} && extra >= kTop)) {
+  if (exp >= kMaxExp || (sig == ~std::uint64_t{0} && extra >= kTop)) {
     flags |= kFlagOverflow | kFlagInexact;
     return Infinity(sign);
   }
-  if (extra != 0) flags |= kFlagInexact;
-  if (extra >= kTop) {
-    ++sig;
-    if (sig == 0) {
-      sig = kTop;
-      ++exp;
-    } else if (extra == kTop) {
-      sig &= ~std::uint64_t{1};
-    }
-  }
-  return Pack(sign, exp, sig);
+  return RoundPackNormal(sign, exp, sig, extra, flags);
 }
 
-// The one rounding to a double, from a finite 80-bit value (exact, so no
-// bits beyond sig). Same rules as RoundPack, at 53 bits and the double's range.
-inline double RoundPackToDouble(bool sign, std::int32_t exp, std::uint64_t sig, unsigned& flags) {
-  std::int32_t field = exp - kBias + 1023;
-  std::uint64_t keep = sig >> 11;  // 53 bits, the top one the hidden bit
-  std::uint64_t rest = sig << 53;  // the 11 bits below, at the top of a word
+// The one rounding to 80 bits. sig (top bit set) and extra are the exact
+// result's 128 leading bits, any further non-zero bit already folded into
+// extra's lowest bit. Like the x87, tininess is judged after rounding: a
+// result that rounds up to the smallest normal is not tiny; and a tiny result
+// raises underflow only when it is also inexact.
+ZORUKA_SOFT_INLINE constexpr Ext80 RoundPack(bool sign, std::int32_t exp, std::uint64_t sig, std::uint64_t extra,
+                                             unsigned& flags) {
+  if (static_cast<std::uint32_t>(exp - 1) >= static_cast<std::uint32_t>(kMaxExp - 2)) [[unlikely]] {
+    return RoundPackEdge(sign, exp, sig, extra, flags);
+  }
+  return RoundPackNormal(sign, exp, sig, extra, flags);
+}
+
+inline double DoubleFromBits(std::uint64_t bits) {
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+// keep (53 bits with the hidden one, or fewer for a subnormal) rounded by
+// rest (the bits below it, at the top of a word) and packed with the field
+// below the one it belongs to: the hidden bit carries into the field, so a
+// carry out of 53 bits, or a subnormal reaching 2^52, moves it up by one.
+ZORUKA_SOFT_INLINE double PackDouble(bool sign, std::int32_t field_below, std::uint64_t keep, std::uint64_t rest) {
+  keep += rest >> 63;
+  keep &= ~static_cast<std::uint64_t>(rest == kTop);  // a tie: back to even
+  return DoubleFromBits((sign ? kTop : 0) + (static_cast<std::uint64_t>(field_below) << 52) + keep);
+}
+
+ZORUKA_SOFT_COLD inline double RoundPackToDoubleEdge(bool sign, std::int32_t field, std::uint64_t keep,
+                                                     std::uint64_t rest, unsigned& flags) {
   constexpr std::uint64_t kAllKept = (std::uint64_t{1} << 53) - 1;
   if (field <= 0) {
     const bool tiny = field < 0 || keep != kAllKept || rest < kTop;
     const U128 shifted = ShiftRightJam(keep, rest, static_cast<std::uint32_t>(1 - field));
-    keep = shifted.hi;
-    rest = shifted.lo;
-    field = 1;  // with keep below 2^52 the packing below gives field 0
-    if (rest != 0) flags |= tiny ? kFlagUnderflow | kFlagInexact : kFlagInexact;
-  } else if (field >= 0x7FF || (field == 0x7FE && keep == kAllKept && rest >= kTop)) {
+    if (shifted.lo != 0) flags |= tiny ? kFlagUnderflow | kFlagInexact : kFlagInexact;
+    return PackDouble(sign, 0, shifted.hi, shifted.lo);
+  }
+  if (field >= 0x7FF || (keep == kAllKept && rest >= kTop)) {
     flags |= kFlagOverflow | kFlagInexact;
-    return sign ? -__builtin_huge_val() : __builtin_huge_val();
-  } else if (rest != 0) {
-    flags |= kFlagInexact;
+    return DoubleFromBits((sign ? kTop : 0) | 0x7FF0000000000000u);
   }
-  if (rest >= kTop) {
-    ++keep;
-    if (rest == kTop) keep &= ~std::uint64_t{1};
+  if (rest != 0) flags |= kFlagInexact;
+  return PackDouble(sign, field - 1, keep, rest);
+}
+
+// The one rounding to a double, from a finite 80-bit value (exact, so no
+// bits beyond sig). Same rules as RoundPack, at 53 bits and the double's
+// range, the edges (subnormal, overflow, the top binade) out of line.
+ZORUKA_SOFT_INLINE double RoundPackToDouble(bool sign, std::int32_t exp, std::uint64_t sig, unsigned& flags) {
+  const std::int32_t field = exp - kBias + 1023;
+  const std::uint64_t keep = sig >> 11;  // 53 bits, the top one the hidden bit
+  const std::uint64_t rest = sig << 53;  // the 11 bits below, at the top of a word
+  if (static_cast<std::uint32_t>(field - 1) >= 0x7FDu) [[unlikely]] {
+    return RoundPackToDoubleEdge(sign, field, keep, rest, flags);
   }
-  // keep carries its hidden bit into the field: a carry out of 53 bits, or a
-  // subnormal reaching 2^52, moves the field up by one, as it should.
-  const std::uint64_t bits =
-      (sign ? kTop : 0) + (static_cast<std::uint64_t>(field - 1) << 52) + keep;
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
+  flags |= rest != 0 ? kFlagInexact : 0u;
+  return PackDouble(sign, field - 1, keep, rest);
 }
 
 // Dividing by an exact power of ten is the hot step of reading, so the low
@@ -274,17 +318,17 @@ template <class Wide>
 inline constexpr std::array<Reciprocal, kReciprocalSpan> kReciprocals = MakeReciprocals<Wide>();
 
 template <class Wide>
-constexpr QuotRem DivRemByInverse(std::uint64_t hi, std::uint64_t lo, const Reciprocal& r) {
+ZORUKA_SOFT_INLINE constexpr QuotRem DivRemByInverse(std::uint64_t hi, std::uint64_t lo, const Reciprocal& r) {
   const U128 p = Wide::Mul(r.inverse, hi);
   // (q1:q0) = v·hi + (hi + 1 : lo), with the high word taken modulo 2^64.
   std::uint64_t q0 = p.lo + lo;
   std::uint64_t q1 = p.hi + hi + 1 + (q0 < lo);
   std::uint64_t rem = lo - q1 * r.divisor;
-  if (rem > q0) {
-    --q1;
-    rem += r.divisor;
-  }
-  if (rem >= r.divisor) {
+  // The first correction is as likely as not, so it is done by masks.
+  const std::uint64_t over = 0 - static_cast<std::uint64_t>(rem > q0);
+  q1 += over;
+  rem += r.divisor & over;
+  if (rem >= r.divisor) [[unlikely]] {
     ++q1;
     rem -= r.divisor;
   }
@@ -311,7 +355,7 @@ struct BasicSoftArith {
     if (sign) v.sign_exponent |= 0x8000;
     return v;
   }
-  static Value FromDouble(double x) {
+  ZORUKA_SOFT_INLINE static Value FromDouble(double x) {
     std::uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     const bool sign = (bits >> 63) != 0;
@@ -366,15 +410,15 @@ struct BasicSoftArith {
   }
   static constexpr bool IsInf(Value a) { return Unpack(a).kind == Kind::kInf; }
 
-  static constexpr Value Mul(Value a, Value b) {
+  ZORUKA_SOFT_INLINE static constexpr Value Mul(Value a, Value b) {
     unsigned ignored = 0;
     return Mul(a, b, ignored);
   }
-  static constexpr Value Div(Value a, Value b) {
+  ZORUKA_SOFT_INLINE static constexpr Value Div(Value a, Value b) {
     unsigned ignored = 0;
     return Div(a, b, ignored);
   }
-  static constexpr Value Add(Value a, Value b) {
+  ZORUKA_SOFT_INLINE static constexpr Value Add(Value a, Value b) {
     unsigned ignored = 0;
     return Add(a, b, ignored);
   }
@@ -382,28 +426,103 @@ struct BasicSoftArith {
     unsigned ignored = 0;
     return RoundToInt(a, ignored);
   }
-  static double ToDouble(Value a) {
-    // The hot path: a normal value inside the double's normal range.
-    const std::int32_t field = a.sign_exponent & 0x7FFF;
-    if (field > kBias - 1022 && field < kBias + 1023 && (a.significand & kTop) != 0) {
-      unsigned ignored = 0;
-      return RoundPackToDouble((a.sign_exponent & 0x8000) != 0, field, a.significand, ignored);
-    }
+  ZORUKA_SOFT_INLINE static double ToDouble(Value a) {
     unsigned ignored = 0;
     return ToDouble(a, ignored);
   }
 
-  static constexpr Value Mul(Value a, Value b, unsigned& flags) {
-    const Unpacked x = Unpack(a), y = Unpack(b);
-    const bool sign = x.sign != y.sign;
-    if (x.kind != Kind::kFinite || y.kind != Kind::kFinite) {
-      if (x.kind >= Kind::kNaN || y.kind >= Kind::kNaN) return PropagateNaN(x, y, flags);
-      if (x.kind == Kind::kInf || y.kind == Kind::kInf) {
-        if (x.kind == Kind::kZero || y.kind == Kind::kZero) return Invalid(flags);
-        return Infinity(sign);
-      }
-      return Pack(sign, 0, 0);
+  // Each operation first asks whether both operands are normal, as nearly
+  // all are, and then works on their bits directly; everything else (zeros,
+  // subnormals, infinities, NaNs, invalid encodings) is sorted out once, in
+  // the Special functions, which rejoin the same exact computation.
+  ZORUKA_SOFT_INLINE static constexpr Value Mul(Value a, Value b, unsigned& flags) {
+    if (IsNormal(a) && IsNormal(b)) return MulFinite(AsFinite(a), AsFinite(b), flags);
+    return MulSpecial(Unpack(a), Unpack(b), flags);
+  }
+  ZORUKA_SOFT_INLINE static constexpr Value Div(Value a, Value b, unsigned& flags) {
+    if (IsNormal(a) && IsNormal(b)) return DivFinite(AsFinite(a), AsFinite(b), flags);
+    return DivSpecial(Unpack(a), Unpack(b), flags);
+  }
+  ZORUKA_SOFT_INLINE static constexpr Value Add(Value a, Value b, unsigned& flags) {
+    if (IsNormal(a) && IsNormal(b)) return AddFinite(AsFinite(a), AsFinite(b), flags);
+    return AddSpecial(Unpack(a), Unpack(b), flags);
+  }
+
+  // To an integer, to nearest with ties to even; the exponent range is never
+  // left, so only inexact (and invalid for NaN operands) can be raised.
+  static constexpr Value RoundToInt(Value a, unsigned& flags) {
+    const Unpacked x = Unpack(a);
+    if (x.kind != Kind::kFinite) {
+      if (x.kind >= Kind::kNaN) return PropagateNaN(x, x, flags);
+      return a;
     }
+    const std::int32_t unbiased = x.exp - kBias;  // the value's integer part has unbiased + 1 bits
+    if (unbiased >= 63) return Pack(x.sign, x.exp, x.sig);
+    if (unbiased < 0) {
+      flags |= kFlagInexact;
+      // [1/2, 1) rounds to one, except exactly 1/2, a tie that goes to zero.
+      const bool one = unbiased == -1 && x.sig != kTop;
+      return one ? Pack(x.sign, kBias, kTop) : Pack(x.sign, 0, 0);
+    }
+    const auto cut = static_cast<std::uint32_t>(63 - unbiased);  // fraction bits, 1 to 63
+    const std::uint64_t fraction = x.sig & ((std::uint64_t{1} << cut) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (cut - 1);
+    if (fraction != 0) flags |= kFlagInexact;
+    std::uint64_t whole = x.sig >> cut;
+    if (fraction > half || (fraction == half && (whole & 1) != 0)) ++whole;
+    const int shift = std::countl_zero(whole);
+    return Pack(x.sign, kBias + 63 - shift, whole << shift);
+  }
+
+  ZORUKA_SOFT_INLINE static double ToDouble(Value a, unsigned& flags) {
+    if (IsNormal(a)) return RoundPackToDouble((a.sign_exponent & 0x8000) != 0, a.sign_exponent & 0x7FFF, a.significand, flags);
+    return ToDoubleSpecial(a, flags);
+  }
+
+  // Sums keep their total in a double; this is the summing step, with the
+  // x87 backend's name, for the summer to call in one piece.
+  static void AddInto(double& total, Value v) { total = ToDouble(Add(FromDouble(total), v)); }
+
+ private:
+  ZORUKA_SOFT_COLD static double ToDoubleSpecial(Value a, unsigned& flags) {
+    const Unpacked x = Unpack(a);
+    switch (x.kind) {
+      case Kind::kFinite:
+        return RoundPackToDouble(x.sign, x.exp, x.sig, flags);
+      case Kind::kZero:
+        return x.sign ? -0.0 : 0.0;
+      case Kind::kInf:
+        return DoubleFromBits((x.sign ? kTop : 0) | 0x7FF0000000000000u);
+      case Kind::kNaN: {
+        if (IsSignalling(x)) flags |= kFlagInvalid;
+        return DoubleFromBits((x.sign ? kTop : 0) | (std::uint64_t{0x7FF} << 52) | (std::uint64_t{1} << 51) |
+                              ((x.sig >> 11) & ((std::uint64_t{1} << 52) - 1)));
+      }
+      case Kind::kUnsupported:
+        break;
+    }
+    flags |= kFlagInvalid;
+    return DoubleFromBits(kDoubleIndefinite);
+  }
+
+  ZORUKA_SOFT_INLINE static constexpr bool IsNormal(Value v) {
+    return static_cast<std::uint32_t>((v.sign_exponent & 0x7FFF) - 1) < 0x7FFEu && (v.significand & kTop) != 0;
+  }
+  ZORUKA_SOFT_INLINE static constexpr Unpacked AsFinite(Value v) {
+    return {Kind::kFinite, (v.sign_exponent & 0x8000) != 0, v.sign_exponent & 0x7FFF, v.significand};
+  }
+
+  ZORUKA_SOFT_COLD static constexpr Value MulSpecial(const Unpacked& x, const Unpacked& y, unsigned& flags) {
+    if (x.kind == Kind::kFinite && y.kind == Kind::kFinite) return MulFinite(x, y, flags);
+    if (x.kind >= Kind::kNaN || y.kind >= Kind::kNaN) return PropagateNaN(x, y, flags);
+    const bool sign = x.sign != y.sign;
+    if (x.kind == Kind::kInf || y.kind == Kind::kInf) {
+      if (x.kind == Kind::kZero || y.kind == Kind::kZero) return Invalid(flags);
+      return Infinity(sign);
+    }
+    return Pack(sign, 0, 0);
+  }
+  ZORUKA_SOFT_INLINE static constexpr Value MulFinite(const Unpacked& x, const Unpacked& y, unsigned& flags) {
     // Both significands are in [2^63, 2^64), so the product is in [2^126, 2^128).
     U128 p = Wide::Mul(x.sig, y.sig);
     std::int32_t exp = x.exp + y.exp - kBias + 1;
@@ -411,55 +530,58 @@ struct BasicSoftArith {
       p = {(p.hi << 1) | (p.lo >> 63), p.lo << 1};
       --exp;
     }
-    return RoundPack(sign, exp, p.hi, p.lo, flags);
+    return RoundPack(x.sign != y.sign, exp, p.hi, p.lo, flags);
   }
 
-  static constexpr Value Div(Value a, Value b, unsigned& flags) {
-    const Unpacked x = Unpack(a), y = Unpack(b);
+  ZORUKA_SOFT_COLD static constexpr Value DivSpecial(const Unpacked& x, const Unpacked& y, unsigned& flags) {
+    if (x.kind == Kind::kFinite && y.kind == Kind::kFinite) return DivFinite(x, y, flags);
+    if (x.kind >= Kind::kNaN || y.kind >= Kind::kNaN) return PropagateNaN(x, y, flags);
+    if (x.kind == y.kind) return Invalid(flags);  // 0/0 and inf/inf
     const bool sign = x.sign != y.sign;
-    if (x.kind != Kind::kFinite || y.kind != Kind::kFinite) {
-      if (x.kind >= Kind::kNaN || y.kind >= Kind::kNaN) return PropagateNaN(x, y, flags);
-      if (x.kind == y.kind) return Invalid(flags);  // 0/0 and inf/inf
-      // x/0 is an infinity: a division by zero, which we do not report.
-      if (x.kind == Kind::kInf || y.kind == Kind::kZero) return Infinity(sign);
-      return Pack(sign, 0, 0);
-    }
+    // x/0 is an infinity: a division by zero, which we do not report.
+    if (x.kind == Kind::kInf || y.kind == Kind::kZero) return Infinity(sign);
+    return Pack(sign, 0, 0);
+  }
+  ZORUKA_SOFT_INLINE static constexpr Value DivFinite(const Unpacked& x, const Unpacked& y, unsigned& flags) {
     // sa/sb lies in (1/2, 2): take 64 quotient bits with the top one set,
     // from sa·2^63 when sa ≥ sb and from sa·2^64 otherwise.
-    std::int32_t exp = x.exp - y.exp + kBias;
-    std::uint64_t hi = x.sig >> 1, lo = x.sig << 63;
-    if (x.sig < y.sig) {
-      hi = x.sig;
-      lo = 0;
-      --exp;
-    }
-    const std::uint32_t slot = static_cast<std::uint32_t>(y.exp - kBias);
+    // By arithmetic rather than a branch: which case it is, is a coin toss.
+    const auto below = static_cast<std::uint64_t>(x.sig < y.sig);
+    const std::int32_t exp = x.exp - y.exp + kBias - static_cast<std::int32_t>(below);
+    const std::uint64_t hi = x.sig >> (1 - below);
+    const std::uint64_t lo = (x.sig << 63) & (below - 1);
+    const auto slot = static_cast<std::uint32_t>(y.exp - kBias);
     const QuotRem qr = slot < kReciprocalSpan && kReciprocals<Wide>[slot].divisor == y.sig
                            ? DivRemByInverse<Wide>(hi, lo, kReciprocals<Wide>[slot])
-                           : Wide::DivRem(hi, lo, y.sig);
+                           : DivRemAnyDivisor(hi, lo, y.sig);
     // The bits beyond the quotient: the half bit from comparing twice the
     // remainder with the divisor, and anything more as a sticky bit.
     const std::uint64_t r = qr.remainder;
     std::uint64_t extra = r >= y.sig - r ? kTop : 0;
     extra |= (r != 0 && r != y.sig - r);
-    return RoundPack(sign, exp, qr.quotient, extra, flags);
+    return RoundPack(x.sign != y.sign, exp, qr.quotient, extra, flags);
   }
 
-  static constexpr Value Add(Value a, Value b, unsigned& flags) {
-    Unpacked x = Unpack(a), y = Unpack(b);
-    if (x.kind != Kind::kFinite || y.kind != Kind::kFinite) {
-      if (x.kind >= Kind::kNaN || y.kind >= Kind::kNaN) return PropagateNaN(x, y, flags);
-      if (x.kind == Kind::kInf || y.kind == Kind::kInf) {
-        if (x.kind == Kind::kInf && y.kind == Kind::kInf && x.sign != y.sign) return Invalid(flags);
-        return Infinity(x.kind == Kind::kInf ? x.sign : y.sign);
-      }
-      // Zeros: -0 + -0 is -0, any other sum of zeros +0; a finite operand
-      // comes back as it is, in its canonical encoding.
-      if (x.kind == Kind::kZero && y.kind == Kind::kZero) return Pack(x.sign && y.sign, 0, 0);
-      const Unpacked& f = x.kind == Kind::kFinite ? x : y;
-      return RoundPack(f.sign, f.exp, f.sig, 0, flags);
+  // Out of line, so that the common division by a power of ten inlines small.
+  ZORUKA_SOFT_NOINLINE static constexpr QuotRem DivRemAnyDivisor(std::uint64_t hi, std::uint64_t lo, std::uint64_t d) {
+    return Wide::DivRem(hi, lo, d);
+  }
+
+  ZORUKA_SOFT_COLD static constexpr Value AddSpecial(const Unpacked& x, const Unpacked& y, unsigned& flags) {
+    if (x.kind == Kind::kFinite && y.kind == Kind::kFinite) return AddFinite(x, y, flags);
+    if (x.kind >= Kind::kNaN || y.kind >= Kind::kNaN) return PropagateNaN(x, y, flags);
+    if (x.kind == Kind::kInf || y.kind == Kind::kInf) {
+      if (x.kind == Kind::kInf && y.kind == Kind::kInf && x.sign != y.sign) return Invalid(flags);
+      return Infinity(x.kind == Kind::kInf ? x.sign : y.sign);
     }
-    if (CompareMagnitudes(x, y) < 0) {
+    // Zeros: -0 + -0 is -0, any other sum of zeros +0; a finite operand
+    // comes back as it is, in its canonical encoding.
+    if (x.kind == Kind::kZero && y.kind == Kind::kZero) return Pack(x.sign && y.sign, 0, 0);
+    const Unpacked& f = x.kind == Kind::kFinite ? x : y;
+    return RoundPack(f.sign, f.exp, f.sig, 0, flags);
+  }
+  ZORUKA_SOFT_INLINE static constexpr Value AddFinite(Unpacked x, Unpacked y, unsigned& flags) {
+    if (x.exp < y.exp || (x.exp == y.exp && x.sig < y.sig)) {
       const Unpacked t = x;
       x = y;
       y = t;
@@ -495,59 +617,6 @@ struct BasicSoftArith {
     return RoundPack(x.sign, exp, hi, lo, flags);
   }
 
-  // To an integer, to nearest with ties to even; the exponent range is never
-  // left, so only inexact (and invalid for NaN operands) can be raised.
-  static constexpr Value RoundToInt(Value a, unsigned& flags) {
-    const Unpacked x = Unpack(a);
-    if (x.kind != Kind::kFinite) {
-      if (x.kind >= Kind::kNaN) return PropagateNaN(x, x, flags);
-      return a;
-    }
-    const std::int32_t unbiased = x.exp - kBias;  // the value's integer part has unbiased + 1 bits
-    if (unbiased >= 63) return Pack(x.sign, x.exp, x.sig);
-    if (unbiased < 0) {
-      flags |= kFlagInexact;
-      // [1/2, 1) rounds to one, except exactly 1/2, a tie that goes to zero.
-      const bool one = unbiased == -1 && x.sig != kTop;
-      return one ? Pack(x.sign, kBias, kTop) : Pack(x.sign, 0, 0);
-    }
-    const auto cut = static_cast<std::uint32_t>(63 - unbiased);  // fraction bits, 1 to 63
-    const std::uint64_t fraction = x.sig & ((std::uint64_t{1} << cut) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (cut - 1);
-    if (fraction != 0) flags |= kFlagInexact;
-    std::uint64_t whole = x.sig >> cut;
-    if (fraction > half || (fraction == half && (whole & 1) != 0)) ++whole;
-    const int shift = std::countl_zero(whole);
-    return Pack(x.sign, kBias + 63 - shift, whole << shift);
-  }
-
-  static double ToDouble(Value a, unsigned& flags) {
-    const Unpacked x = Unpack(a);
-    switch (x.kind) {
-      case Kind::kFinite:
-        return RoundPackToDouble(x.sign, x.exp, x.sig, flags);
-      case Kind::kZero:
-        return x.sign ? -0.0 : 0.0;
-      case Kind::kInf:
-        return x.sign ? -__builtin_huge_val() : __builtin_huge_val();
-      case Kind::kNaN: {
-        if (IsSignalling(x)) flags |= kFlagInvalid;
-        const std::uint64_t bits = (x.sign ? kTop : 0) | (std::uint64_t{0x7FF} << 52) | (std::uint64_t{1} << 51) |
-                                   ((x.sig >> 11) & ((std::uint64_t{1} << 52) - 1));
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return d;
-      }
-      case Kind::kUnsupported:
-        break;
-    }
-    flags |= kFlagInvalid;
-    double d;
-    std::memcpy(&d, &kDoubleIndefinite, sizeof d);
-    return d;
-  }
-
- private:
   // For two values that are each zero, finite or infinite.
   static constexpr int CompareMagnitudes(const Unpacked& x, const Unpacked& y) {
     const auto rank = [](const Unpacked& u) { return u.kind == Kind::kZero ? 0 : u.kind == Kind::kFinite ? 1 : 2; };
