@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/column_mix.h"
+#include "listio/column_summer.h"
 #include "listio/line_breaks.h"
 #include "summation/arith.h"
 #include "summation/calculate.h"
@@ -23,7 +24,10 @@ namespace {
 using zoruka::Arith;
 using zoruka::bench::SplitMix64;
 
-constexpr std::size_t kPool = 1024;  // a power of two: the index wraps by a mask
+// A power of two, so the index wraps by a mask; and large: with a pool of a
+// thousand lines the branch predictor learns the lengths of every line and
+// the reading looks twice as fast as on a real column.
+constexpr std::size_t kPool = std::size_t{1} << 16;
 constexpr char kSeparator = '.';
 
 // Texts held back to back in one buffer, as they would stand in a file.
@@ -359,6 +363,27 @@ void BM_SumColumnInMemory(benchmark::State& state) {
   state.SetItemsProcessed(lines);
 }
 BENCHMARK(BM_SumColumnInMemory);
+
+// The same through zoruka-sum's own engine, which finds the breaks of a
+// whole block at once and reads the common lines without the splitter.
+void BM_ColumnSummerInMemory(benchmark::State& state) {
+  const std::string text = TextFor(state.range(0));
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::int64_t lines = 0;
+  for (auto _ : state) {
+    zoruka::listio::ColumnSummer<Arith> column(kSeparator);
+    for (std::size_t at = 0; at < text.size(); at += kBlock) {
+      column.Feed(std::string_view(text).substr(at, kBlock));
+    }
+    column.Finish();
+    benchmark::DoNotOptimize(column.Summer().Total());
+    lines += static_cast<std::int64_t>(column.Summer().LinesAdded());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetItemsProcessed(lines);
+  state.SetLabel(state.range(0) == 0 ? "LF" : "CRLF");
+}
+BENCHMARK(BM_ColumnSummerInMemory)->ArgName("text")->Arg(0)->Arg(1);
 
 }  // namespace
 
