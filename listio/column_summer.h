@@ -136,6 +136,16 @@ class ColumnSummer {
     }
   }
 
+  // PlainNumberValue without a branch on the shape: the sign goes into the
+  // integer and every value is divided, by 10^0 = 1 when there is no fraction
+  // (exact). Rounding to nearest is symmetric, so -(d / 10^k) = (-d) / 10^k;
+  // only "-0" comes out as +0 instead of -0, which no total can tell apart:
+  // the total starts at +0, and +0 plus either zero is +0.
+  static V SignedValue(std::uint64_t digits, unsigned fraction, bool negative) {
+    const auto magnitude = static_cast<std::int64_t>(digits);  // below 10^16
+    return A::Div(A::FromI64(negative ? -magnitude : magnitude), Pow10Values<A>::Get().low[fraction]);
+  }
+
   // A line [s, e) of the form [-+]digits[separator digits] with at most 16
   // digits: its value, the general path's to the bit (see PlainNumberValue).
   // False for anything else. Reads 32 bytes from s and 17 before e.
@@ -165,7 +175,7 @@ class ColumnSummer {
     const __m128i fraction_lanes = LastLanes(fraction);
     const __m128i merged = _mm_or_si128(_mm_and_si128(fraction_lanes, tail), _mm_andnot_si128(fraction_lanes, shifted));
     const __m128i values = _mm_and_si128(_mm_sub_epi8(merged, _mm_set1_epi8('0')), LastLanes(count));
-    out = PlainNumberValue<A>(DigitLanesValue(values), fraction, s[0] == '-');
+    out = SignedValue(DigitLanesValue(values), fraction, s[0] == '-');
     return true;
   }
 #endif

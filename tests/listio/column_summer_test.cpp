@@ -1,0 +1,124 @@
+// The column summer's shortcuts against the plain per-line computation, on
+// texts whose lines take every shape, cut into blocks of every size.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "listio/column_summer.h"
+
+namespace zoruka::listio {
+namespace {
+
+struct Outcome {
+  std::uint64_t bits = 0;
+  std::string failure;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  return os << std::hex << o.bits << std::dec << " [" << o.failure << "]";
+}
+
+Outcome Reference(std::string_view text, char separator) {
+  Summer summer(separator);
+  try {
+    for (const auto line : SplitLines(text)) summer.AddLine(line);
+  } catch (const Exception& e) {
+    return {std::bit_cast<std::uint64_t>(summer.Total()), e.Message()};
+  }
+  return {std::bit_cast<std::uint64_t>(summer.Total()), ""};
+}
+
+Outcome InBlocks(std::string_view text, char separator, std::mt19937_64& rng, std::size_t max_block) {
+  ColumnSummer<Arith> column(separator);
+  try {
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t n = 1 + rng() % max_block;
+      column.Feed(text.substr(at, n));
+      at += n;
+    }
+    column.Finish();
+  } catch (const Exception& e) {
+    return {std::bit_cast<std::uint64_t>(column.Summer().Total()), e.Message()};
+  }
+  return {std::bit_cast<std::uint64_t>(column.Summer().Total()), ""};
+}
+
+std::string RandomDigits(std::mt19937_64& rng, std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('0' + rng() % 10);
+  return s;
+}
+
+// Mostly the shapes the shortcut takes, at every length around its limits,
+// with some it must hand on: exponents, blanks, long digit runs, bad lines.
+std::string RandomLine(std::mt19937_64& rng, char separator, bool allow_bad) {
+  std::string line;
+  const auto kind = rng() % 20;
+  if (kind < 2) line += "+-"[rng() % 2];
+  else if (kind < 5) line += '-';
+  const std::size_t whole = rng() % 19;
+  line += RandomDigits(rng, whole);
+  if (rng() % 3 != 0) {
+    line += separator;
+    line += RandomDigits(rng, rng() % (whole > 16 ? 4 : 18 - whole));
+  }
+  switch (rng() % 40) {
+    case 0: line.push_back('e'); line.append(std::to_string(rng() % 40)); break;
+    case 1: line.insert(0, 1, ' '); line.push_back(' '); break;
+    case 2: line += RandomDigits(rng, 30); break;
+    case 3: if (allow_bad) line += "x"; break;
+    case 4: if (allow_bad) line = ""; break;
+    default: break;
+  }
+  if (line.empty() || line == "-" || line == "+") line += "0";
+  return line;
+}
+
+const char* const kBreaks[] = {"\n", "\r\n", "\r"};
+
+TEST(ColumnSummer, AgreesWithLineByLineSumming) {
+  std::mt19937_64 rng(1215);
+  for (int round = 0; round < 400; ++round) {
+    const char separator = round % 5 == 4 ? ',' : '.';
+    const bool allow_bad = round % 4 == 0;
+    const int breaks = static_cast<int>(rng() % 4);  // 3: mixed
+    std::string text;
+    const int lines = 1 + static_cast<int>(rng() % 300);
+    for (int i = 0; i < lines; ++i) {
+      text += RandomLine(rng, separator, allow_bad);
+      if (i + 1 < lines || rng() % 2 == 0) text += kBreaks[breaks == 3 ? rng() % 3 : static_cast<unsigned>(breaks)];
+    }
+    const Outcome expected = Reference(text, separator);
+    for (const std::size_t max_block : {7u, 100u, 5000u}) {
+      ASSERT_EQ(InBlocks(text, separator, rng, max_block), expected) << "round " << round << " blocks " << max_block;
+    }
+  }
+}
+
+TEST(ColumnSummer, EdgesOfTheShortcut) {
+  std::mt19937_64 rng(3);
+  const std::string padding(40, '0');  // lines away from the block's start
+  const std::vector<std::string> texts = {
+      padding + "\n-0\n-.\n.\n+.5\n1.\n",
+      padding + "\n1234567890123456\n-1234567890.123456\n0.1234567890123456\n12345678901234567\n",
+      padding + "\n" + std::string(31, '9') + "\n" + std::string(32, '1') + "\n",
+      padding + "\n1E308\n1E308\n",
+      padding + "\n1\r\n2\r\r\n3\n\r4",
+      padding + "\n1\n\n2\n",
+      padding + "\n1\n2\n3\n" + std::string(100, '\n'),
+  };
+  for (const auto& text : texts) {
+    const Outcome expected = Reference(text, '.');
+    for (const std::size_t max_block : {1u, 64u, 65u, 1u << 20}) {
+      EXPECT_EQ(InBlocks(text, '.', rng, max_block), expected) << text.substr(40, 60);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zoruka::listio
