@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace zoruka::listio {
 
@@ -17,12 +19,18 @@ void PasteReplacing(QPlainTextEdit* list, ReplaceListText replace) {
     return;
   }
   // Clear, then insert at the caret, the way a paste into an emptied field
-  // goes: the clear drops the old undo history, the insert is one undo step
-  // back to the empty field, and the caret ends after the text. Measured
-  // against setPlainText on a million lines it costs about the same time
-  // and some 60 MiB more for the undo record.
+  // goes: the view and the caret start afresh and the caret ends after the
+  // text. The insert goes to the document with its undo record off: that
+  // record would cost a step per line, on a million lines some 60 MiB and
+  // a fifth more time, to take the field back to empty.
   list->clear();
-  list->insertPlainText(text);
+  QTextDocument* const document = list->document();
+  const bool undo = document->isUndoRedoEnabled();
+  document->setUndoRedoEnabled(false);
+  QTextCursor cursor(document);
+  cursor.insertText(text);
+  document->setUndoRedoEnabled(undo);
+  list->moveCursor(QTextCursor::End);
 }
 
 void CopyWholeText(QLineEdit* total) {

@@ -14,8 +14,8 @@ using ReplaceListText = void (*)(QPlainTextEdit* list, const QString& text);
 // stands: no line break is changed on the way. A clipboard without text
 // leaves the field empty. Nothing is reported. The text goes in through
 // `replace` when given (the window's own bulk set); else the field is
-// cleared and the text inserted in one piece, which Undo takes back to the
-// empty field.
+// cleared and the text inserted in one piece, the caret after it. The
+// paste cannot be undone.
 void PasteReplacing(QPlainTextEdit* list, ReplaceListText replace = nullptr);
 
 // Selects the total field's whole text and puts it on the clipboard. The

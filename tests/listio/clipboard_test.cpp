@@ -39,7 +39,7 @@ class ClipboardTest : public QObject {
 
   void pasteReplacesWholeText_data();
   void pasteReplacesWholeText();
-  void pasteIsOneUndoStepBackToEmpty();
+  void pasteLeavesNothingToUndo();
   void pasteGoesThroughTheWindowsBulkSet();
   void pasteWithoutTextEmptiesList_data();
   void pasteWithoutTextEmptiesList();
@@ -113,22 +113,24 @@ void ClipboardTest::pasteReplacesWholeText() {
   QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
 }
 
-// As a paste into a field just cleared: Undo gives the empty field, and
-// what was typed before the paste is not brought back.
-void ClipboardTest::pasteIsOneUndoStepBackToEmpty() {
+// The paste starts the field afresh: Undo neither takes it back nor brings
+// back what was typed before it.
+void ClipboardTest::pasteLeavesNothingToUndo() {
   list_->setFocus();
   QTest::keyClicks(list_, QStringLiteral("5"));
   QCOMPARE(list_->toPlainText(), QStringLiteral("5"));
+  QVERIFY(list_->document()->isUndoAvailable());
   QGuiApplication::clipboard()->setText(QStringLiteral("1\n2"));
 
   zoruka::listio::PasteReplacing(list_);
-  QCOMPARE(list_->toPlainText(), QStringLiteral("1\n2"));
 
+  QVERIFY(!list_->document()->isUndoAvailable());
   list_->undo();
-  QVERIFY(list_->toPlainText().isEmpty());
+  QCOMPARE(list_->toPlainText(), QStringLiteral("1\n2"));
+  // Typing goes on being recorded afterwards.
+  QTest::keyClicks(list_, QStringLiteral("9"));
+  QCOMPARE(list_->toPlainText(), QStringLiteral("1\n29"));
   list_->undo();
-  QVERIFY(list_->toPlainText().isEmpty());
-  list_->redo();
   QCOMPARE(list_->toPlainText(), QStringLiteral("1\n2"));
 }
 

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <chrono>
@@ -71,7 +72,7 @@ void InChild(const std::function<void()>& run) {
   waitpid(child, &status, 0);
 }
 
-void TimeLoad(const char* name, const std::string& path) {
+void TimeLoad(const char* name, const std::string& path, bool to_qstring = false) {
   InChild([&] {
     std::vector<double> times;
     std::vector<double> cpu_times;
@@ -79,13 +80,16 @@ void TimeLoad(const char* name, const std::string& path) {
     for (int i = 0; i < 7; ++i) {
       const auto start = Clock::now();
       const double cpu_start = CpuMilliseconds();
-      size = zoruka::listio::LoadListFile(path).size();
+      const std::string text = zoruka::listio::LoadListFile(path);
+      size = text.size();
+      // What the window does next to hand the text to the field.
+      if (to_qstring) size = static_cast<std::size_t>(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size());
       cpu_times.push_back(CpuMilliseconds() - cpu_start);
       times.push_back(Milliseconds(Clock::now() - start));
     }
     std::sort(times.begin(), times.end());
     std::sort(cpu_times.begin(), cpu_times.end());
-    std::printf("%-34s %9.1f ms (processor %.1f ms; medians of 7)  %zu bytes  peak %ld MiB\n", name, times[3],
+    std::printf("%-34s %9.1f ms (processor %.1f ms; medians of 7)  %zu bytes or chars  peak %ld MiB\n", name, times[3],
                 cpu_times[3], size, PeakKiB() / 1024);
   });
 }
@@ -135,10 +139,17 @@ int main(int argc, char** argv) {
   std::printf("%zu lines: %zu bytes with LF, %zu with CR LF\n", lines, lf.size(), crlf.size());
   TimeLoad("LoadListFile, LF (adjusted)", lf_path);
   TimeLoad("LoadListFile, CR LF (no copy)", crlf_path);
+  TimeLoad("LoadListFile + QString::fromUtf8, LF", lf_path, true);
   TimePaste("PasteReplacing (CR LF)", crlf, [](QPlainTextEdit* list) { zoruka::listio::PasteReplacing(list); });
   // For comparison, the bulk sets a window could pass to PasteReplacing.
   TimePaste("setPlainText (CR LF)", crlf, [](QPlainTextEdit* list) {
     zoruka::listio::PasteReplacing(list, [](QPlainTextEdit* field, const QString& text) { field->setPlainText(text); });
+  });
+  TimePaste("clear + insertPlainText (CR LF)", crlf, [](QPlainTextEdit* list) {
+    zoruka::listio::PasteReplacing(list, [](QPlainTextEdit* field, const QString& text) {
+      field->clear();
+      field->insertPlainText(text);
+    });
   });
   TimePaste("document()->setPlainText (CR LF)", crlf, [](QPlainTextEdit* list) {
     zoruka::listio::PasteReplacing(
