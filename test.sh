@@ -5,3 +5,7 @@ top="$(cd "$(dirname "$0")" && pwd)"
 bash "$top/scripts/setup-debian.sh"
 bash "$top/scripts/build.sh"
 ctest --test-dir "${ZORUKA_BUILD_DIR:-$top/build}" --output-on-failure --timeout 600
+# The software 80-bit arithmetic: on ARM64 under qemu-user against vectors
+# made here on the x87, then every test again with it forced on x86.
+bash "$top/scripts/test-aarch64.sh"
+bash "$top/scripts/test-soft-float.sh"

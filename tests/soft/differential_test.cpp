@@ -35,6 +35,7 @@ using Soft = SoftArith;
 using Halves = soft::BasicSoftArith<soft::Wide64>;
 
 std::uint64_t g_count = 400000;
+std::uint64_t g_compared = 0;  // cases run, for the closing figure
 std::uint64_t g_seed = 20261215;
 
 // The cases of one group: its share of the count, at least one.
@@ -195,6 +196,7 @@ void RunGroup(std::string_view group, double weight, Make make) {
     Ext80 a, b;
     make(gen, a, b);
     Compare<Op>(a, b, limit);
+    ++g_compared;
   }
 }
 
@@ -266,6 +268,7 @@ TEST(Differential, IntegerAndDoubleConversions) {
                               Hard::ToBits(Hard::FromDouble(d))};
     const Ext80 soft[] = {Soft::FromU64(u), Soft::FromI64(s), Soft::FromDouble(d)};
     const Ext80 halves[] = {Halves::FromU64(u), Halves::FromI64(s), Halves::FromDouble(d)};
+    g_compared += 7;
     for (int k = 0; k < 3; ++k) {
       if ((expected[k] == soft[k] && expected[k] == halves[k]) || !limit.More()) continue;
       ADD_FAILURE() << "conversion " << k << " of " << u << ", " << s << ", " << std::hex << raw << ": x87 "
@@ -304,6 +307,7 @@ TEST(Differential, ReadingTexts) {
     const bool hok = TryReadNumberWith<Hard>(text, separator, h);
     const bool sok = TryReadNumberWith<Soft>(text, separator, s);
     const bool pok = TryReadNumberWith<Halves>(text, separator, p);
+    ++g_compared;
     const Ext80 hb = hok ? Hard::ToBits(h) : Ext80{};
     const Ext80 sb = sok ? s : Ext80{};
     const Ext80 pb = pok ? p : Ext80{};
@@ -330,6 +334,7 @@ TEST(Differential, WritingDoublesAndExtendedValues) {
     const std::string h = WriteNumberWith<Hard>(Hard::FromBits(v), '.');
     const std::string s = WriteNumberWith<Soft>(v, '.');
     const std::string p = WriteNumberWith<Halves>(v, '.');
+    ++g_compared;
     if ((h == s && h == p) || !limit.More()) continue;
     ADD_FAILURE() << "writing " << Hex(v) << ": x87 " << h << ", soft " << s << ", halves " << p;
   }
@@ -361,6 +366,7 @@ TEST(Differential, SummingLists) {
     const std::string h = SumList<Hard>(lines);
     const std::string s = SumList<Soft>(lines);
     const std::string p = SumList<Halves>(lines);
+    g_compared += lines.size();
     if ((h == s && h == p) || !limit.More()) continue;
     std::string list;
     for (const std::string& line : lines) list += line + "\\n";
@@ -384,5 +390,8 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("soft_differential: count %" PRIu64 ", seed %" PRIu64 "\n", zoruka::g_count, zoruka::g_seed);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  std::printf("soft_differential: %" PRIu64 " cases compared on three backends (seed %" PRIu64 ")\n",
+              zoruka::g_compared, zoruka::g_seed);
+  return status;
 }

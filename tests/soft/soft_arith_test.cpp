@@ -1,7 +1,8 @@
 // The pieces of the software backend that the differential test cannot
 // single out: the word arithmetic of both policies against exact integers,
 // the reciprocal table, and the x87's underflow rules at their edges, each
-// pinned with the hardware's answer so that a port keeps them.
+// pinned with the hardware's answer (and checked against it where it is
+// there) so that a port keeps them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <random>
 
 #include "summation/arith_soft.h"
+#include "summation/arith_x87.h"
 
 namespace zoruka {
 namespace {
@@ -104,6 +106,12 @@ TEST(SoftRounding, UnderflowIsTinyAfterRoundingAndInexact) {
     const Ext80 r = SoftArith::Mul(c.a, c.b, flags);
     EXPECT_EQ(r, c.result) << c.why;
     EXPECT_EQ(flags, c.flags) << c.why;
+#if ZORUKA_HAVE_X87
+    unsigned hard_flags = 0;
+    EXPECT_EQ(X87Arith::ToBits(X87Arith::Mul(X87Arith::FromBits(c.a), X87Arith::FromBits(c.b), hard_flags)), c.result)
+        << "x87: " << c.why;
+    EXPECT_EQ(hard_flags, c.flags) << "x87: " << c.why;
+#endif
   }
 }
 
@@ -128,6 +136,11 @@ TEST(SoftRounding, ToDoubleUnderflowsLikeTheStoreInstruction) {
     unsigned flags = 0;
     EXPECT_EQ(DoubleBits(SoftArith::ToDouble(c.value, flags)), c.bits) << c.why;
     EXPECT_EQ(flags, c.flags) << c.why;
+#if ZORUKA_HAVE_X87
+    unsigned hard_flags = 0;
+    EXPECT_EQ(DoubleBits(X87Arith::ToDouble(X87Arith::FromBits(c.value), hard_flags)), c.bits) << "x87: " << c.why;
+    EXPECT_EQ(hard_flags, c.flags) << "x87: " << c.why;
+#endif
   }
 }
 

@@ -1,0 +1,325 @@
+// Test vectors for machines without the x87: made on x86 with the hardware
+// backend, checked anywhere with the build's own backend.
+//
+//   vector_tool generate DIR [COUNT] [SEED]   writes DIR/vectors.tsv, and for
+//                                              zoruka-sum DIR/texts.txt,
+//                                              DIR/texts.bits, DIR/lists/*.txt
+//                                              and DIR/lists.totals
+//   vector_tool check FILE                    checks every case of FILE;
+//                                              prints "N passed, N failed"
+//
+// vectors.tsv holds one case a line, its fields separated by tabs; texts are
+// in hex, so that blanks and any byte survive:
+//   read  SEP TEXT          -> EEEE:MMMMMMMMMMMMMMMM, or - for not a number
+//   write EEEE:MMMM…        -> the text WriteNumber gives, separator "."
+//   sum   SEP LINE,LINE,…   -> the total's bits and text, or fail and where
+//   op    NAME A B          -> the result's bits and the flags it raised
+// No GoogleTest, so that it builds with nothing but a cross compiler.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "summation/arith.h"
+#include "summation/calculate.h"
+#include "summation/failures.h"
+#include "summation/number_reading.h"
+#include "summation/number_writing.h"
+#include "tests/soft/operands.h"
+#include "tests/soft/texts.h"
+
+namespace {
+
+using zoruka::Arith;
+using zoruka::Ext80;
+
+std::string Hex(std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+std::string Unhex(std::string_view hex) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  }
+  return out;
+}
+
+std::string Bits(Ext80 v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, static_cast<unsigned>(v.sign_exponent), v.significand);
+  return text;
+}
+
+Ext80 ParseBits(std::string_view text) {
+  Ext80 v;
+  v.sign_exponent = static_cast<std::uint16_t>(std::stoul(std::string(text.substr(0, 4)), nullptr, 16));
+  v.significand = std::stoull(std::string(text.substr(5)), nullptr, 16);
+  return v;
+}
+
+std::vector<std::string> Split(const std::string& line, char by) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(line);
+  while (std::getline(in, part, by)) parts.push_back(part);
+  if (!line.empty() && line.back() == by) parts.emplace_back();
+  return parts;
+}
+
+// What each kind of case gives with this build's arithmetic.
+std::string Read(char separator, std::string_view text) {
+  Arith::Value v{};
+  return zoruka::TryReadNumberWith<Arith>(text, separator, v) ? Bits(Arith::ToBits(v)) : "-";
+}
+
+std::string Write(Ext80 value) { return zoruka::WriteNumberWith<Arith>(Arith::FromBits(value), '.'); }
+
+std::string Sum(char separator, const std::vector<std::string>& lines) {
+  zoruka::BasicSummer<Arith> summer(separator);
+  std::size_t at = 0;
+  try {
+    for (; at < lines.size(); ++at) summer.AddLine(lines[at]);
+  } catch (const zoruka::EOverflow&) {
+    std::string out = "fail overflow at ";
+    out += std::to_string(at);
+    return out;
+  } catch (const zoruka::Exception&) {
+    std::string out = "fail not-a-number at ";
+    out += std::to_string(at);
+    return out;
+  }
+  const double total = summer.Total();
+  std::uint64_t bits;
+  std::memcpy(&bits, &total, sizeof bits);
+  char text[24];
+  std::snprintf(text, sizeof text, "%016" PRIX64 " ", bits);
+  std::string out = text;
+  out += summer.TotalText();
+  return out;
+}
+
+std::string Op(std::string_view name, Ext80 a, Ext80 b) {
+  unsigned flags = 0;
+  std::string result;
+  const auto x = Arith::FromBits(a), y = Arith::FromBits(b);
+  if (name == "mul") result = Bits(Arith::ToBits(Arith::Mul(x, y, flags)));
+  if (name == "div") result = Bits(Arith::ToBits(Arith::Div(x, y, flags)));
+  if (name == "add") result = Bits(Arith::ToBits(Arith::Add(x, y, flags)));
+  if (name == "rint") result = Bits(Arith::ToBits(Arith::RoundToInt(x, flags)));
+  if (name == "double") {
+    const double d = Arith::ToDouble(x, flags);
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    char text[24];
+    std::snprintf(text, sizeof text, "%016" PRIX64, bits);
+    result = text;
+  }
+  char f[8];
+  std::snprintf(f, sizeof f, " %02X", flags);
+  result += f;
+  return result;
+}
+
+// The examples of reading, summing and writing that the program's
+// description gives, so that they are checked on every machine by name.
+const char* const kExampleTexts[] = {
+    "1", " 12.5 ", "-12.50", "+7", "007", "-0", "0.1", "0.3", "3.14159", "1e33", "1e-30", "1e300",
+    "123456789012345678901234567890", "99999999999999999999", "1E400", "1e4932", "1.2e4932", "1e4933", "1e4999",
+    "1e5000", "1e-5000", "1e49320", "1e-4950", "1e-4999", ".", "+.", " . ", "-.", "1.", ".5", "2.5e-1", "1e",
+    "1e+", "1e-", "1E+05", "100e-2", "0.1e1", "", "   ", "+", "-", "e5", "--1", "+-1", "- 1", "1 e5", "1e 5",
+    "1.2.3", "1e5.5", "0x10", "1d5", "\t1", "1\t", "1,5", "1e0000000000000000005"};
+
+const std::vector<std::vector<std::string>> kExampleLists = {
+    {"1", "2", "3"},
+    {"0.1", "0.2"},
+    {"0.6080489892142097", "0.2195950607826878"},
+    {"1", "", "2"},
+    {"1E308", "1E308"},
+    {"1E400"},
+    {"-1E400"},
+    {"1E308", "1E308", "abc"},
+    {"1E-400"},
+    {"-0"},
+    {"0.5"},
+    {"-2.5"},
+    {"123.456"},
+    {"123456789012345"},
+    {"999999999999999"},
+    {"999999999999999.5"},
+    {"1234567890123456"},
+    {"1000000000000005"},
+    {"12345678901234450"},
+    {"9007199254740992"},
+    {"1e15"},
+    {"1e16"},
+    {"1e21"},
+    {"1e100"},
+    {"0.0001"},
+    {"0.00009999999999999999"},
+    {"0.000123456789012345678"},
+    {"9.9999999999999e-5"},
+    {"0.00001"},
+    {"0.000012345"},
+    {"1e-10"},
+    {"-1e-100"},
+    {"9.97e-206"},
+    {"2.2250738585072014e-308"},
+    {"1.7976931348623157e308"},
+    {"4.9406564584124654e-324"},
+    {"-4.9406564584124654e-324"},
+    {"2.940064111925075"},
+};
+
+int Generate(const std::filesystem::path& dir, std::uint64_t count, std::uint64_t seed) {
+  std::filesystem::create_directories(dir / "lists");
+  std::ofstream tsv(dir / "vectors.tsv", std::ios::binary);
+  std::ofstream texts(dir / "texts.txt", std::ios::binary);
+  std::ofstream bits(dir / "texts.bits", std::ios::binary);
+  std::ofstream totals(dir / "lists.totals", std::ios::binary);
+  zoruka::testing::Texts text_gen(seed);
+  zoruka::testing::Operands gen(seed + 1);
+
+  auto read_case = [&](char separator, const std::string& text) {
+    const std::string expected = Read(separator, text);
+    tsv << "read\t" << separator << '\t' << Hex(text) << '\t' << expected << '\n';
+    // zoruka-sum reads lines, so only texts without line breaks or zero bytes.
+    if (separator == '.' && text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) {
+      texts << text << '\n';
+      bits << expected << '\n';
+    }
+  };
+  for (const char* text : kExampleTexts) read_case('.', text);
+  for (const char* text : {"1,5", "1.5", "1,000"}) read_case(',', text);
+  for (std::uint64_t i = 0; i < count; ++i) read_case(text_gen.Separator(), text_gen.Number());
+
+  for (std::uint64_t i = 0; i < count / 2; ++i) {
+    Ext80 v;
+    if (i % 2 == 0) {
+      const std::uint64_t raw = gen.Bits();
+      double d;
+      std::memcpy(&d, &raw, sizeof d);
+      v = Arith::ToBits(Arith::FromDouble(d));
+    } else {
+      v = i % 4 == 1 ? gen.Finite() : gen.DoubleTie();
+    }
+    tsv << "write\t" << Bits(v) << '\t' << Write(v) << '\n';
+  }
+
+  int list_number = 0;
+  auto sum_case = [&](char separator, const std::vector<std::string>& lines, bool for_cli) {
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i != 0) joined += ',';
+      joined += Hex(lines[i]);
+    }
+    const std::string expected = Sum(separator, lines);
+    tsv << "sum\t" << separator << '\t' << joined << '\t' << expected << '\n';
+    if (!for_cli) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "%03d.txt", list_number++);
+    std::ofstream list(dir / "lists" / name, std::ios::binary);
+    for (const std::string& line : lines) list << line << '\n';
+    // zoruka-sum prints the total's text, or fails with status 1.
+    totals << name << '\t' << (expected.starts_with("fail") ? "fail" : expected.substr(17)) << '\n';
+  };
+  for (const auto& lines : kExampleLists) sum_case('.', lines, true);
+  for (std::uint64_t i = 0; i < count / 8; ++i) {
+    std::vector<std::string> lines(1 + text_gen.Below(12));
+    for (std::string& line : lines) line = text_gen.ListLine();
+    sum_case('.', lines, false);
+  }
+
+  const char* const kOps[] = {"mul", "div", "add", "rint", "double"};
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t k = i % 5;
+    Ext80 a = gen.Any(), b = gen.Any();
+    // A quarter of them on a rounding tie or one unit off it.
+    if (gen.Below(4) == 0) {
+      if (k == 0) gen.MulTie(a, b);
+      if (k == 1) gen.DivTie(a, b);
+      if (k == 2) gen.AddTie(a, b);
+      if (k == 3) a = gen.IntegerTie();
+      if (k == 4) a = gen.DoubleTie();
+    }
+    tsv << "op\t" << kOps[k] << '\t' << Bits(a) << '\t' << Bits(b) << '\t' << Op(kOps[k], a, b) << '\n';
+  }
+  return tsv && texts && bits && totals ? 0 : 1;
+}
+
+int Check(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "vector_tool: cannot open %s\n", path);
+    return 2;
+  }
+  std::uint64_t passed = 0, failed = 0;
+  std::string line;
+  int line_number = 0;
+  while (std::getline(in, line)) {
+    ++line_number;
+    const std::vector<std::string> f = Split(line, '\t');
+    std::string got, expected;
+    if (f.size() == 4 && f[0] == "read") {
+      got = Read(f[1][0], Unhex(f[2]));
+      expected = f[3];
+    } else if (f.size() == 3 && f[0] == "write") {
+      got = Write(ParseBits(f[1]));
+      expected = f[2];
+    } else if (f.size() == 4 && f[0] == "sum") {
+      std::vector<std::string> lines;
+      for (const std::string& hex : Split(f[2], ',')) lines.push_back(Unhex(hex));
+      got = Sum(f[1][0], lines);
+      expected = f[3];
+    } else if (f.size() == 5 && f[0] == "op") {
+      got = Op(f[1], ParseBits(f[2]), ParseBits(f[3]));
+      expected = f[4];
+    } else {
+      std::fprintf(stderr, "%s:%d: not a case\n", path, line_number);
+      return 2;
+    }
+    if (got == expected) {
+      ++passed;
+    } else {
+      ++failed;
+      if (failed <= 20) {
+        std::fprintf(stderr, "%s:%d: %s: got %s, expected %s\n", path, line_number, line.c_str(), got.c_str(),
+                     expected.c_str());
+      }
+    }
+  }
+  std::printf("vector_tool (%s arithmetic): %" PRIu64 " passed, %" PRIu64 " failed\n", Arith::kName, passed,
+              failed);
+  return failed == 0 && passed > 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "generate") == 0) {
+    if (std::strcmp(Arith::kName, "x87") != 0) {
+      std::fprintf(stderr, "vector_tool: vectors are made with the x87 backend, this build has %s\n", Arith::kName);
+      return 2;
+    }
+    const std::uint64_t count = argc >= 4 ? std::strtoull(argv[3], nullptr, 10) : 2000;
+    const std::uint64_t seed = argc >= 5 ? std::strtoull(argv[4], nullptr, 10) : 20261215;
+    return Generate(argv[2], count, seed);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "check") == 0) return Check(argv[2]);
+  std::fprintf(stderr, "usage: vector_tool generate DIR [COUNT] [SEED] | vector_tool check FILE\n");
+  return 2;
+}
