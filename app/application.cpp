@@ -1,0 +1,133 @@
+#include "app/application.h"
+
+#include <cxxabi.h>
+#include <unistd.h>
+
+#include <QEvent>
+#include <QFont>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "summation/decimal_separator.h"
+
+namespace zoruka::app {
+
+namespace {
+
+#include "app/mainicon.xpm"
+
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The class name a failure shows: ours carry theirs; any other is the
+// demangled name of its type.
+std::string ClassNameOf(const std::exception& failure) {
+  if (const auto* ours = dynamic_cast<const Exception*>(&failure)) return ours->ClassName();
+  const char* mangled = typeid(failure).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled != nullptr ? demangled : mangled;
+  std::free(demangled);
+  return name;
+}
+
+std::string MessageOf(const std::exception& failure) {
+  if (const auto* ours = dynamic_cast<const Exception*>(&failure)) return ours->Message();
+  return failure.what();
+}
+
+// The program file's name, as the system started it.
+std::string ModuleName(const char* program_path) {
+  char buffer[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  std::string path = n > 0 ? std::string(buffer, static_cast<std::size_t>(n))
+                           : std::string(program_path != nullptr ? program_path : "");
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void ShowStartupFailure(const std::exception& failure, const char* program_path) {
+  const std::string text =
+      StartupFailureText(ClassNameOf(failure), ModuleName(program_path), &failure, MessageOf(failure));
+  QMessageBox box(QMessageBox::Critical, FromUtf8(msg::kStartupFailureCaption), FromUtf8(text), QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const Exception& failure) {
+    ShowException(failure);
+    return false;
+  }
+}
+
+bool TApplication::event(QEvent* event) {
+  if (event->type() == QEvent::LocaleChange) LoadDecimalSeparator();
+  return QApplication::event(event);
+}
+
+QIcon MainIcon() { return QIcon(QPixmap(kMainIconXpm)); }
+
+void SetUpApplication(QApplication& app) {
+  QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+  QApplication::setWindowIcon(MainIcon());
+  QFont::insertSubstitution(QString::fromUtf8(kWindowFontFamily), QString::fromUtf8(kWindowFontFallback));
+  // Closing the main window ends the program, with no question asked.
+  app.setQuitOnLastWindowClosed(true);
+}
+
+void RunCommand(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const Exception& failure) {
+    ShowException(failure);
+  }
+}
+
+void ShowException(const Exception& failure) {
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle), FromUtf8(ErrorBoxText(failure)),
+                  QMessageBox::Ok);
+  // The message quotes the user's text, which must not be taken for markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+std::string StartupFailureText(std::string_view class_name, std::string_view module_name, const void* address,
+                               std::string_view message) {
+  char where[2 * sizeof(void*) + 1];
+  std::snprintf(where, sizeof where, "%0*llX", static_cast<int>(2 * sizeof(void*)),
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
+  const bool needs_stop = !message.empty() && message.back() != '.';
+  try {
+    return FormatMessage(msg::kStartupFailure, {class_name, module_name, where, message, needs_stop ? "." : ""});
+  } catch (const Exception& too_long) {
+    return FormatMessage(msg::kStartupFailure, {too_long.ClassName(), module_name, where, too_long.Message(), "."});
+  }
+}
+
+int Start(QApplication& app, const char* program_path, const FormFactory& make_main_window) {
+  try {
+    SetUpApplication(app);
+    const std::unique_ptr<QWidget> main_window = make_main_window();
+    main_window->show();
+    return app.exec();
+  } catch (const std::exception& failure) {
+    ShowStartupFailure(failure, program_path);
+    return 1;
+  }
+}
+
+}  // namespace zoruka::app

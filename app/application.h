@@ -1,0 +1,67 @@
+// The application object: start-up, the error box, and the settings that
+// the system may change under the running program.
+#pragma once
+
+#include <QApplication>
+#include <QIcon>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "summation/failures.h"
+
+namespace zoruka::app {
+
+// The application title: the taskbar's caption and every error box's.
+inline constexpr char kApplicationTitle[] = "ゾルカ";
+// The window's font, and what stands in for it where it is not installed.
+inline constexpr char kWindowFontFamily[] = "ＭＳ Ｐゴシック";
+inline constexpr char kWindowFontFallback[] = "IPAPGothic";
+
+class TApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  TApplication(int& argc, char** argv);
+
+  // A failure that escapes an event handler by another way than a command
+  // is shown in the error box as well, and the event loop carries on.
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ protected:
+  // A change of the system's locale re-reads the decimal separator; the
+  // next command uses the new one.
+  bool event(QEvent* event) override;
+};
+
+// The icon MAINICON: 32 × 32 in 16 colours.
+QIcon MainIcon();
+
+// Title, icon and font fallback; what start-up does before the window.
+void SetUpApplication(QApplication& app);
+
+// Runs a command; a failure it lets escape ends it and is shown in the
+// error box.
+void RunCommand(const std::function<void()>& command);
+
+// The error box: the failure's message and one full stop, under the
+// application title, with the stop icon and an OK button, modal to the whole
+// application.
+void ShowException(const Exception& failure);
+
+// The text of the box that a failure escaping start-up gives.
+std::string StartupFailureText(std::string_view class_name, std::string_view module_name, const void* address,
+                               std::string_view message);
+
+using FormFactory = std::function<std::unique_ptr<QWidget>()>;
+
+// Start-up once the application object exists: sets it up, makes the main
+// window, shows it and runs the event loop. Returns the exit code: 0 after
+// the main window was closed; 1 when start-up itself failed, after the
+// failure box was shown.
+int Start(QApplication& app, const char* program_path, const FormFactory& make_main_window);
+
+}  // namespace zoruka::app

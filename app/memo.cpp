@@ -1,0 +1,195 @@
+#include "app/memo.h"
+
+#include <QMimeData>
+#include <QPlainTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// With word wrapping, laying out a line looks ahead to the next place where
+// it may break; inside a run of text with no such place every line scans to
+// the end of the run, so a paragraph of one long word lays out in time that
+// grows with the square of its length (minutes for a million digits). A run
+// that long has nowhere to break but anywhere, so such a paragraph is laid
+// out breaking anywhere, which gives the same lines in linear time.
+constexpr int kLongestWordWrapped = 1024;
+
+bool HasOverlongWord(const QTextBlock& block) {
+  if (block.length() <= kLongestWordWrapped) return false;
+  const QString text = block.text();
+  int run = 0;
+  for (const QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > kLongestWordWrapped) return true;
+  }
+  return false;
+}
+
+// The plain-text layout, except that a paragraph holding an overlong word is
+// laid out breaking anywhere. Qt's layout reads the wrap mode from the
+// document for every paragraph and lays a paragraph out again after each
+// edit of it, so both places are taken over for such paragraphs: the
+// bounding rectangle (which every view asks for before it draws or scrolls)
+// and the change notice.
+class ListLayout : public QPlainTextDocumentLayout {
+ public:
+  explicit ListLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
+
+  QRectF blockBoundingRect(const QTextBlock& block) const override {
+    if (block.isValid() && block.layout()->lineCount() == 0 && HasOverlongWord(block)) {
+      const_cast<ListLayout*>(this)->LayOutAnywhere(block);
+    }
+    return QPlainTextDocumentLayout::blockBoundingRect(block);
+  }
+
+  void documentChanged(int from, int removed, int added) override {
+    QTextDocument* doc = document();
+    const QTextBlock first = doc->findBlock(from);
+    const QTextBlock last = doc->findBlock(qMax(0, from + removed + added - 1));
+    // The base lays out an edited paragraph at once only when the edit stayed
+    // inside it; every other change only clears layouts, which the bounding
+    // rectangle above then makes again.
+    if (first == last && doc->blockCount() == block_count_ && first.isValid() && first.length() > 0 &&
+        HasOverlongWord(first)) {
+      const qreal old_height = QPlainTextDocumentLayout::blockBoundingRect(first).height();
+      LayOutAnywhere(first);
+      if (QPlainTextDocumentLayout::blockBoundingRect(first).height() == old_height) {
+        emit updateBlock(first);
+      } else {
+        emit update(QRectF(0., -doc->documentMargin(), 1000000000., 1000000000.));
+      }
+      return;
+    }
+    QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    block_count_ = doc->blockCount();
+  }
+
+ private:
+  // The base's paragraph layout with one change, the wrap mode.
+  void LayOutAnywhere(const QTextBlock& block) {
+    QTextDocument* doc = document();
+    const qreal margin = doc->documentMargin();
+    QTextLayout* layout = block.layout();
+    QTextOption option = doc->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout->setTextOption(option);
+    // The layout's width is private to the base; the frame is as wide as it
+    // for a wrapping field.
+    qreal width = frameBoundingRect(nullptr).width();
+    if (width <= 0) width = qreal(INT_MAX);
+    width -= 2 * margin;
+    qreal height = 0;
+    layout->beginLayout();
+    for (;;) {
+      QTextLine line = layout->createLine();
+      if (!line.isValid()) break;
+      line.setLeadingIncluded(true);
+      line.setLineWidth(width);
+      line.setPosition(QPointF(margin, height));
+      height += line.height();
+      if (line.leading() < 0) height += qCeil(line.leading());
+    }
+    layout->endLayout();
+    const int lines_before = doc->lineCount();
+    QTextBlock(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
+    if (doc->lineCount() != lines_before) emit documentSizeChanged(documentSize());
+  }
+
+  int block_count_ = 1;
+};
+
+constexpr int kNoMark = -1;
+
+}  // namespace
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  auto* doc = new QTextDocument(this);
+  doc->setDocumentLayout(new ListLayout(doc));
+  setDocument(doc);
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Always there, so that the text width never changes with the length of
+  // the list: a change of width lays out every paragraph again, which costs
+  // seconds and hundreds of megabytes on a million lines.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setTabChangesFocus(true);
+}
+
+bool TMemo::IsForeignBreak(char16_t c) noexcept {
+  return c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1';
+}
+
+QString TMemo::Text() const {
+  const QTextDocument* doc = document();
+  if (!may_have_marks_) {
+    // The raw text separates paragraphs by U+2029 and holds no CR or LF.
+    QString text = doc->toRawText();
+    text.replace(QChar(0x2029), QLatin1String("\r\n"));
+    return text;
+  }
+  QString text;
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    if (block != doc->begin()) {
+      const int mark = block.userState();
+      if (mark != kNoMark && IsForeignBreak(static_cast<char16_t>(mark))) {
+        text += QChar(static_cast<char16_t>(mark));
+      } else {
+        text += QLatin1String("\r\n");
+      }
+    }
+    text += block.text();
+  }
+  return text;
+}
+
+void TMemo::SetText(const QString& text) {
+  QTextDocument* doc = document();
+  const bool updates = updatesEnabled();
+  setUpdatesEnabled(false);
+  doc->setUndoRedoEnabled(false);
+  {
+    QTextCursor all(doc);
+    all.select(QTextCursor::Document);
+    all.insertText(text);
+  }
+  may_have_marks_ = false;
+  MarkForeignBreaks(0, text);
+  doc->setUndoRedoEnabled(true);
+  setTextCursor(QTextCursor(doc));
+  verticalScrollBar()->setValue(0);
+  setUpdatesEnabled(updates);
+}
+
+void TMemo::insertFromMimeData(const QMimeData* source) {
+  const QTextCursor cursor = textCursor();
+  const int first = document()->findBlock(qMin(cursor.anchor(), cursor.position())).blockNumber();
+  const QString text = source != nullptr ? source->text() : QString();
+  QPlainTextEdit::insertFromMimeData(source);
+  MarkForeignBreaks(first, text);
+}
+
+void TMemo::MarkForeignBreaks(int first_block, const QString& inserted) {
+  const char16_t* p = reinterpret_cast<const char16_t*>(inserted.constData());
+  const char16_t* const end = p + inserted.size();
+  if (std::find_if(p, end, IsForeignBreak) == end) return;
+  // Every break of the inserted text began one block, in order: CR LF, CR,
+  // LF and the foreign breaks alike.
+  QTextBlock block = document()->findBlockByNumber(first_block);
+  for (; p != end && block.isValid(); ++p) {
+    const char16_t c = *p;
+    if (c == u'\r' && p + 1 != end && p[1] == u'\n') ++p;
+    if (c != u'\r' && c != u'\n' && !IsForeignBreak(c)) continue;
+    block = block.next();
+    block.setUserState(IsForeignBreak(c) ? int{c} : kNoMark);
+  }
+  may_have_marks_ = true;
+}

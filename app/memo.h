@@ -1,0 +1,43 @@
+// The list field: a multi-line text field whose text is a column of numbers.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+
+class QMimeData;
+
+// Wraps at word boundaries (anywhere inside a word wider than the field),
+// scrolls vertically only, takes Enter as a new line and lets Tab move on.
+//
+// Its text is a sequence of text lines, the way the file or the clipboard
+// gave them: the wrapping is display only. Text() joins the lines with
+// CR LF, the field's own line break.
+class TMemo : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit TMemo(QWidget* parent = nullptr);
+
+  // The whole text, lines joined by CR LF. Costs no layout, so it stays fast
+  // on a list of a million lines.
+  QString Text() const;
+
+  // Replaces the whole text in one operation: drawn once, afterwards, with no
+  // undo record of the old text, caret and scroll position at the start.
+  void SetText(const QString& text);
+
+  // Line-separating characters other than CR and LF that the document cannot
+  // keep inside a paragraph. Each becomes a paragraph break on the way in; a
+  // block that begins after one keeps that character in its user state, so
+  // that Text() gives the line back whole.
+  static bool IsForeignBreak(char16_t c) noexcept;
+
+ protected:
+  void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  // Marks the blocks after `first` that a foreign break in `inserted` began.
+  void MarkForeignBreaks(int first_block, const QString& inserted);
+
+  bool may_have_marks_ = false;
+};

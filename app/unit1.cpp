@@ -1,0 +1,120 @@
+#include "app/unit1.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+#include "app/application.h"
+#include "app/menu_keys.h"
+#include "app/ui_unit1.h"
+#include "listio/clipboard_commands.h"
+#include "listio/file_loading.h"
+#include "listio/line_breaks.h"
+#include "summation/calculate.h"
+
+namespace {
+
+// The size of the client area below the menu bar, at 96 dots per inch.
+constexpr int kClientWidth = 137;
+constexpr int kClientHeight = 209;
+constexpr QPoint kPosition(200, 107);
+
+void ReplaceListText(QPlainTextEdit* list, const QString& text) { static_cast<TMemo*>(list)->SetText(text); }
+
+std::string_view View(const QByteArray& bytes) {
+  return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent),
+      ui_(std::make_unique<Ui::TFORM1>()),
+      open_dialog_(std::make_unique<TOpenDialog>()) {
+  ui_->setupUi(this);
+  Button1 = ui_->Button1;
+  Memo1 = ui_->Memo1;
+  Edit1 = ui_->Edit1;
+  MainMenu1 = ui_->MainMenu1;
+  File1 = ui_->File1->menuAction();
+  Edit2 = ui_->Edit2->menuAction();
+  Open1 = ui_->Open1;
+  Close1 = ui_->Close1;
+  K1 = ui_->K1;
+  K2 = ui_->K2;
+  N2 = nullptr;
+  for (QAction* item : ui_->Edit2->actions()) {
+    if (item->isSeparator()) {
+      N2 = item;
+      N2->setObjectName(QStringLiteral("N2"));
+    }
+  }
+  K3 = ui_->K3;
+  OpenDialog1 = open_dialog_.get();
+
+  // System menu and minimise button, no maximise button; the frame stays
+  // resizable and the controls keep their places.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowIcon(zoruka::app::MainIcon());
+  resize(kClientWidth, kClientHeight + MainMenu1->heightForWidth(kClientWidth));
+  move(kPosition);
+
+  connect(Button1, &QPushButton::clicked, this, [this] { zoruka::app::RunCommand([this] { Button1Click(Button1); }); });
+  Bind(K1, &TForm1::K1Click);
+  Bind(K2, &TForm1::K2Click);
+  Bind(K3, &TForm1::K3Click);
+  Bind(Close1, &TForm1::Close1Click);
+  Bind(Open1, &TForm1::Open1Click);
+  qApp->installEventFilter(new zoruka::app::MenuKeysFirst(this));
+
+  Button1->setFocus(Qt::OtherFocusReason);
+  zoruka::app::RunCommand([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Bind(QAction* item, void (TForm1::*handler)(TObject*)) {
+  connect(item, &QAction::triggered, this,
+          [this, item, handler] { zoruka::app::RunCommand([this, item, handler] { (this->*handler)(item); }); });
+}
+
+void TForm1::Button1Click(TObject* /*Sender*/) {
+  // The field's text lines, not its wrapped display lines, split the way
+  // zoruka-sum splits a file, so that both give one total for one text.
+  const QByteArray text = Memo1->Text().toUtf8();
+  zoruka::Summer summer;
+  zoruka::listio::ForEachLine(zoruka::listio::CutAtZero(View(text)),
+                              [&summer](std::string_view line) { summer.AddLine(line); });
+  const std::string total = summer.TotalText();
+  if (View(Edit1->text().toUtf8()) != total) {
+    Edit1->setText(QString::fromUtf8(total.data(), static_cast<qsizetype>(total.size())));
+  }
+}
+
+void TForm1::K1Click(TObject* /*Sender*/) { zoruka::listio::PasteReplacing(Memo1, &ReplaceListText); }
+
+void TForm1::K2Click(TObject* /*Sender*/) { zoruka::listio::CopyWholeText(Edit1); }
+
+void TForm1::K3Click(TObject* Sender) { Button1Click(Sender); }
+
+void TForm1::Close1Click(TObject* /*Sender*/) { close(); }
+
+void TForm1::Open1Click(TObject* /*Sender*/) {
+  if (!OpenDialog1->Execute()) return;
+  const std::string path(QFile::encodeName(OpenDialog1->FileName).toStdString());
+  const std::string bytes = zoruka::listio::LoadListFile(path);
+  const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  // The same text again leaves the field alone, caret and scroll position
+  // included.
+  if (text != Memo1->Text()) Memo1->SetText(text);
+  setWindowTitle(OpenDialog1->FileName);
+}
+
+void TForm1::FormCreate(TObject* /*Sender*/) {
+  // The window takes no dropped files: a drop would change nothing, so the
+  // window does not offer itself as a target.
+}
