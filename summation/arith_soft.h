@@ -480,8 +480,48 @@ struct BasicSoftArith {
   }
 
   // Sums keep their total in a double; this is the summing step, with the
-  // x87 backend's name, for the summer to call in one piece.
-  static void AddInto(double& total, Value v) { total = ToDouble(Add(FromDouble(total), v)); }
+  // x87 backend's name, for the summer to call in one piece: total + v
+  // rounded to 64 bits, then to a double. It is the one step that depends
+  // on the previous line, so its common case takes a short path: a normal
+  // total well inside the double's range and a value 2 to 63 binades below
+  // it, where the exact sum fits 128 bits and moves by at most one binade.
+  // Everything else takes the general operations.
+  ZORUKA_SOFT_INLINE static void AddInto(double& total, Value v) {
+    std::uint64_t t;
+    std::memcpy(&t, &total, sizeof t);
+    const auto field = static_cast<std::int32_t>((t >> 52) & 0x7FF);
+    const std::int32_t exp = field - 1023 + kBias;
+    const auto d = static_cast<std::uint32_t>(exp - (v.sign_exponent & 0x7FFF));
+    if (static_cast<std::uint32_t>(field - 2) < 0x7FBu && d - 2 < 62u && (v.significand & kTop) != 0) [[likely]] {
+      const bool sign = (t >> 63) != 0;
+      const std::uint64_t sig = (t << 11) | kTop;
+      const std::uint64_t small_hi = v.significand >> d, small_lo = v.significand << (64 - d);
+      std::uint64_t hi, lo;
+      std::int32_t e = exp;
+      if (sign == ((v.sign_exponent & 0x8000) != 0)) {
+        hi = sig + small_hi;
+        lo = small_lo;
+        if (hi < sig) {  // a carry: one binade up, the lost bit kept as sticky
+          lo = (lo >> 1) | (hi << 63) | (lo & 1);
+          hi = (hi >> 1) | kTop;
+          ++e;
+        }
+      } else {
+        lo = 0 - small_lo;
+        hi = sig - small_hi - (small_lo != 0);
+        if ((hi & kTop) == 0) {  // the value is below 2^62 of the total's 2^63: one binade down at most
+          hi = (hi << 1) | (lo >> 63);
+          lo <<= 1;
+          --e;
+        }
+      }
+      unsigned ignored = 0;
+      const Ext80 sum = RoundPackNormal(sign, e, hi, lo, ignored);
+      total = RoundPackToDouble(sign, sum.sign_exponent & 0x7FFF, sum.significand, ignored);
+      return;
+    }
+    total = ToDouble(Add(FromDouble(total), v));
+  }
 
  private:
   ZORUKA_SOFT_COLD static double ToDoubleSpecial(Value a, unsigned& flags) {

@@ -235,6 +235,44 @@ TEST(Differential, AddDoubleToValue) {
     b = gen.Finite();
   });
 }
+// The summing step, total + v to 64 bits and then to a double, in the form
+// the summer calls where a backend offers one.
+template <class A>
+std::uint64_t SumStep(double total, Ext80 v) {
+  if constexpr (requires(double& t) { A::AddInto(t, A::FromBits(v)); }) {
+    A::AddInto(total, A::FromBits(v));
+  } else {
+    total = A::ToDouble(A::Add(A::FromDouble(total), A::FromBits(v)));
+  }
+  return DoubleBits(total);
+}
+
+TEST(Differential, SummingStep) {
+  testing::Operands gen(SeedFor("sum-step"));
+  DifferenceLimit limit;
+  const std::uint64_t n = Cases(0.08);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    // A total and a value a few binades apart, where the short path of the
+    // software step works, and anything at all now and then.
+    std::uint64_t raw = gen.Bits();
+    if (gen.Below(8) != 0) raw = (raw & 0x800FFFFFFFFFFFFFu) | (static_cast<std::uint64_t>(gen.Between(0, 0x7FF)) << 52);
+    double total;
+    std::memcpy(&total, &raw, sizeof total);
+    Ext80 v = gen.Below(4) == 0 ? gen.Any() : gen.Finite();
+    if (gen.Below(2) == 0) {
+      const std::int32_t field = static_cast<std::int32_t>((raw >> 52) & 0x7FF) - 1023 + 0x3FFF - gen.Between(-2, 66);
+      if (field > 0 && field < 0x7FFF) v = testing::Operands::Make(gen.Coin(), field, gen.Normalised());
+    }
+    const std::uint64_t hard = SumStep<Hard>(total, v);
+    const std::uint64_t soft = SumStep<Soft>(total, v);
+    const std::uint64_t halves = SumStep<Halves>(total, v);
+    ++g_compared;
+    if ((hard == soft && hard == halves) || !limit.More()) continue;
+    ADD_FAILURE() << "sum step " << std::hex << raw << " + " << Hex(v) << ": x87 " << hard << ", soft " << soft
+                  << ", halves " << halves;
+  }
+}
+
 TEST(Differential, RoundToInteger) {
   RunGroup<RoundToIntOp>("rint", 0.06, [](testing::Operands& gen, Ext80& a, Ext80& b) {
     a = gen.Coin() ? gen.Any() : gen.IntegerTie();
