@@ -10,9 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
-#include "listio/column_summer.h"
+#include "listio/input_sum.h"
 #include "listio/line_breaks.h"
 #include "summation/calculate.h"
 #include "summation/decimal_separator.h"
@@ -37,6 +38,8 @@ constexpr std::string_view kUsage =
     "prints the total with 15 significant digits.\n"
     "\n"
     "  --separator C  the decimal separator, one byte (default: the locale's)\n"
+    "  --threads=N    read with N threads, 1 to 8 (default: 2 where there are\n"
+    "                 two processors); the total is the same with any number\n"
     "  --read-bits    print each line's 80-bit value as EEEE:MMMMMMMMMMMMMMMM\n"
     "                 (sign and exponent, significand, in hex), or - when the\n"
     "                 line is not a number\n"
@@ -49,6 +52,7 @@ constexpr std::string_view kUsage =
 
 struct Options {
   bool read_bits = false;
+  unsigned threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
   bool have_separator = false;
   char separator = '.';
   std::vector<std::string> files;
@@ -81,6 +85,10 @@ Options ParseArguments(int argc, char** argv) {
     } else if (arg == "--version") {
       std::printf("zoruka-sum %s (%s arithmetic)\n", ZORUKA_VERSION, Arith::kName);
       std::exit(0);
+    } else if (arg.starts_with("--threads=")) {
+      const std::string_view n = arg.substr(10);
+      if (n.size() != 1 || n[0] < '1' || n[0] > '8') UsageError("--threads takes a number from 1 to 8");
+      options.threads = static_cast<unsigned>(n[0] - '0');
     } else if (arg == "--read-bits") {
       options.read_bits = true;
     } else if (arg == "--separator") {
@@ -96,31 +104,16 @@ Options ParseArguments(int argc, char** argv) {
   return options;
 }
 
-struct FileCloser {
-  void operator()(const int* fd) const {
-    if (*fd > 0) ::close(*fd);
-    delete fd;
-  }
-};
-
-// Opens a named file for reading; only regular files count as openable, so
-// that a directory fails and a FIFO or a device cannot hang the sum.
-int OpenInput(const std::string& path) {
-  if (path == "-") return STDIN_FILENO;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (fd >= 0) ::close(fd);
-    throw zoruka::EFOpenError(zoruka::FormatMessage(zoruka::msg::kFileOpenError, {path}));
-  }
-  return fd;
-}
-
 // Feeds one input to the splitter block by block, up to its first zero byte.
 template <class Splitter>
 void ReadInput(const std::string& path, Splitter& splitter, char* block) {
-  const int fd = OpenInput(path);
-  const std::unique_ptr<const int, FileCloser> closer(fd == STDIN_FILENO ? nullptr : new int(fd));
+  const int fd = zoruka::listio::OpenInput(path);
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd != STDIN_FILENO) ::close(fd);
+    }
+  } closer{fd};
   for (;;) {
     const ssize_t got = ::read(fd, block, kBlockBytes);
     if (got < 0) {
@@ -197,18 +190,17 @@ class BitsHandler {
 };
 
 int Run(const Options& options) {
-  const std::unique_ptr<char[]> block(new char[kBlockBytes]);
   if (options.read_bits) {
+    const std::unique_ptr<char[]> block(new char[kBlockBytes]);
     Output out;
     BitsHandler handler(options.separator, out);
     zoruka::listio::LineSplitter<BitsHandler> splitter(handler);
     for (const std::string& path : options.files) ReadInput(path, splitter, block.get());
     return 0;
   }
-  zoruka::listio::ColumnSummer<Arith> column(options.separator);
-  for (const std::string& path : options.files) ReadInput(path, column, block.get());
+  const std::string total = zoruka::listio::SumInputs(options.files, options.separator, options.threads);
   Output out;
-  out.Append(column.Summer().TotalText());
+  out.Append(total);
   out.Append("\n");
   return 0;
 }

@@ -1,13 +1,25 @@
 // Sums a stream of blocks, one number per line, with the Calculate
-// computation's exact steps. Summing a large column fast takes two things:
-// finding the lines must not wait on reading them, and the common lines must
-// be read without a branch per digit.
+// computation's exact steps.
+//
+// Each block goes through two stages. Reading (Read) finds the block's whole
+// lines and turns the common ones into integers; it depends on nothing
+// but the block, so blocks can be read on several threads at once. Adding
+// (Add) then takes the blocks in input order: the line that straddles the
+// previous block, the block's numbers, and the start of the line that runs on
+// into the next block. Only adding has to be sequential, and it is the
+// cheapest part.
+//
+// Reading a large column fast takes two more things: finding the lines must
+// not wait on reading them, and the common lines must be read without a
+// branch per digit.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "listio/line_breaks.h"
 #include "summation/calculate.h"
@@ -22,28 +34,68 @@ class ColumnSummer {
  public:
   using V = typename A::Value;
 
-  explicit ColumnSummer(char separator)
-      : summer_(separator),
-        adapter_{summer_},
-        splitter_(adapter_),
-        separator_(separator),
-        shortcut_(separator != '\r' && separator != '\n') {}
+  // What reading found in one block. [0, whole_begin) ends the line that
+  // began before the block, [whole_begin, whole_end) holds whole lines,
+  // [whole_end, size) begins a line that ends after the block.
+  struct ReadBlock {
+    std::string_view block;
+    std::size_t whole_begin = 0;
+    std::size_t whole_end = 0;
+    // One per whole line, in order: the digits as a signed integer times 32
+    // plus the number of fraction digits, or kOther for a line that the
+    // shortcut does not take, which `others` names to be read in full. The
+    // 80-bit value is made when the line is added: an integer is a cheaper
+    // thing to keep than an 80-bit value, which the x87 stores and loads
+    // only slowly.
+    std::vector<std::int64_t> lines;
+    struct Other {
+      std::uint32_t begin, length;
+    };
+    std::vector<Other> others;
+  };
+  static constexpr std::int64_t kOther = INT64_MIN;
 
-  // The next block of the input; lines may cross blocks. Lines inside the
-  // block are summed here; a line that starts in an earlier block or runs
-  // past this one goes through the splitter, which gathers it.
-  void Feed(std::string_view block) {
+  explicit ColumnSummer(char separator) : summer_(separator), adapter_{summer_}, splitter_(adapter_) {}
+
+  // Stage one; touches no state of the summer, so any thread may call it.
+  static void Read(std::string_view block, char separator, ReadBlock& out) {
+    out.block = block;
+    out.lines.clear();
+    out.others.clear();
     const char* const begin = block.data();
     const char* const end = begin + block.size();
-    const char* line = begin;
-    if (!splitter_.AtLineStart()) line = FeedRestOfLine(line, end);
-    if (line == end) return;
+    const char* line = FirstWholeLine(begin, end);
+    out.whole_begin = static_cast<std::size_t>(line - begin);
+    if (line != end) {
 #if ZORUKA_HAVE_SSE2
-    line = SumWholeLines(begin, line, end);
+      line = ReadWholeLines(begin, line, end, separator, out);
 #else
-    line = SumWholeLinesPortably(line, end);
+      line = ReadWholeLinesPortably(begin, line, end, separator, out);
 #endif
-    if (line != end) splitter_.Feed(std::string_view(line, static_cast<std::size_t>(end - line)));
+    }
+    out.whole_end = static_cast<std::size_t>(line - begin);
+  }
+
+  // Stage two, for the blocks in input order; throws as Summer::AddLine.
+  void Add(const ReadBlock& read) {
+    const std::string_view block = read.block;
+    splitter_.Feed(block.substr(0, read.whole_begin));
+    auto other = read.others.begin();
+    for (const std::int64_t line : read.lines) {
+      if (line == kOther) [[unlikely]] {
+        summer_.AddLine(block.substr(other->begin, other->length));
+        ++other;
+      } else {
+        summer_.AddValue(SignedValue(line));
+      }
+    }
+    splitter_.Feed(block.substr(read.whole_end));
+  }
+
+  // Both stages on this thread.
+  void Feed(std::string_view block) {
+    Read(block, summer_.Separator(), scratch_);
+    Add(scratch_);
   }
 
   // The end of one input: its last line ends there.
@@ -60,15 +112,6 @@ class ColumnSummer {
     void LongLineEnd() { summer.EndLine(); }
   };
 
-  // Hands the rest of the current line, with its line break, to the
-  // splitter; returns where the next line starts.
-  const char* FeedRestOfLine(const char* p, const char* end) {
-    const char* q = FindLineBreak(p, end);
-    if (q != end) q += (*q == '\r' && q + 1 != end && q[1] == '\n') ? 2 : 1;
-    splitter_.Feed(std::string_view(p, static_cast<std::size_t>(q - p)));
-    return q;
-  }
-
   // Where the line that ends with the break at e is followed by the next.
   // Null when that is not known yet: a CR that is the block's last byte may
   // be the first half of a CR LF.
@@ -78,26 +121,48 @@ class ColumnSummer {
     return e + (e[1] == '\n' ? 2 : 1);
   }
 
-  void SumLine(const char* s, const char* e, const char* begin, const char* end) {
-    V v;
-#if ZORUKA_HAVE_SSE2
-    if (shortcut_ && s - begin >= 17 && end - s >= 32 && ReadPlainLine(s, e, v)) {
-      summer_.AddValue(v);
-      return;
-    }
-#else
-    (void)begin;
-    (void)end;
-#endif
-    summer_.AddLine(std::string_view(s, static_cast<std::size_t>(e - s)));
+  // Past the first line break of the block: whatever stands before it
+  // belongs to a line that may have begun earlier, which only adding, in
+  // order, can know. An LF first may be the second half of a CR LF; adding
+  // knows that too.
+  static const char* FirstWholeLine(const char* begin, const char* end) {
+    const char* e = FindLineBreak(begin, end);
+    if (e == end) return end;
+    const char* next = AfterBreak(e, end);
+    return next == nullptr ? end : next;
+  }
+
+  static void AddOther(ReadBlock& out, const char* begin, const char* s, const char* e) {
+    out.others.push_back({static_cast<std::uint32_t>(s - begin), static_cast<std::uint32_t>(e - s)});
+    out.lines.push_back(kOther);
+  }
+
+  static std::int64_t Pack(std::uint64_t digits, unsigned fraction, bool negative) {
+    const auto magnitude = static_cast<std::int64_t>(digits);  // below 10^17
+    return (negative ? -magnitude : magnitude) * 32 + static_cast<std::int64_t>(fraction);
+  }
+
+  // The shortcut only for a separator that cannot be taken for a line break.
+  static bool ShortcutFits(char separator) { return separator != '\r' && separator != '\n'; }
+
+  // PlainNumberValue without a branch on the shape: the sign is in the
+  // integer and every value is divided, by 10^0 = 1 when there is no fraction
+  // (exact). Rounding to nearest is symmetric, so -(d / 10^k) = (-d) / 10^k;
+  // only "-0" comes out as +0 instead of -0, which no total can tell apart:
+  // the total starts at +0, and +0 plus either zero is +0.
+  static V SignedValue(std::int64_t packed) {
+    // >> of a negative number rounds down, which undoes * 32 + fraction.
+    return A::Div(A::FromI64(packed >> 5), Pow10Values<A>::Get().low[static_cast<std::size_t>(packed & 31)]);
   }
 
 #if ZORUKA_HAVE_SSE2
-  // Sums the lines from `line` whose breaks lie in the block; returns the
+  // Reads the lines from `line` whose breaks lie in the block; returns the
   // start of the first line that does not end in it. The breaks come from
   // masks over 64 bytes at a time, so the next line's start never waits on
   // reading this one, and the reading of successive lines can overlap.
-  const char* SumWholeLines(const char* begin, const char* line, const char* end) {
+  static const char* ReadWholeLines(const char* begin, const char* line, const char* end, char separator,
+                                    ReadBlock& out) {
+    const bool shortcut = ShortcutFits(separator);
     std::uint64_t cr_before = 0;  // the last byte of the previous 64 was a CR
     for (const char* base = line; base < end; base += 64) {
       std::uint64_t lf, cr;
@@ -109,8 +174,13 @@ class ColumnSummer {
         const char* e = base + std::countr_zero(ends);
         ends &= ends - 1;
         const char* next = AfterBreak(e, end);
-        if (next == nullptr) return line;  // the splitter remembers the CR
-        SumLine(line, e, begin, end);
+        if (next == nullptr) return line;  // adding will see the CR through
+        std::int64_t packed;
+        if (shortcut && line - begin >= 17 && end - line >= 32 && ReadPlainLine(line, e, separator, packed)) {
+          out.lines.push_back(packed);
+        } else {
+          AddOther(out, begin, line, e);
+        }
         line = next;
       }
     }
@@ -136,26 +206,16 @@ class ColumnSummer {
     }
   }
 
-  // PlainNumberValue without a branch on the shape: the sign goes into the
-  // integer and every value is divided, by 10^0 = 1 when there is no fraction
-  // (exact). Rounding to nearest is symmetric, so -(d / 10^k) = (-d) / 10^k;
-  // only "-0" comes out as +0 instead of -0, which no total can tell apart:
-  // the total starts at +0, and +0 plus either zero is +0.
-  static V SignedValue(std::uint64_t digits, unsigned fraction, bool negative) {
-    const auto magnitude = static_cast<std::int64_t>(digits);  // below 10^16
-    return A::Div(A::FromI64(negative ? -magnitude : magnitude), Pow10Values<A>::Get().low[fraction]);
-  }
-
   // A line [s, e) of the form [-+]digits[separator digits] with at most 16
-  // digits: its value, the general path's to the bit (see PlainNumberValue).
-  // False for anything else. Reads 32 bytes from s and 17 before e.
-  bool ReadPlainLine(const char* s, const char* e, V& out) const {
+  // digits: its digits, sign and fraction length, packed. False for
+  // anything else. Reads 32 bytes from s and 17 before e.
+  static bool ReadPlainLine(const char* s, const char* e, char separator, std::int64_t& out) {
     const auto n = static_cast<unsigned>(e - s);
     if (n == 0 || n > 31) return false;
     const __m128i low = Load16(s);
     const __m128i high = Load16(s + 16);
     const std::uint64_t digits = DigitMask16(low) | (std::uint64_t{DigitMask16(high)} << 16);
-    const __m128i sep = _mm_set1_epi8(separator_);
+    const __m128i sep = _mm_set1_epi8(separator);
     const std::uint64_t seps = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, sep))) |
                                (std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, sep)))} << 16);
     const unsigned sign = static_cast<unsigned>((s[0] == '-') | (s[0] == '+'));
@@ -175,23 +235,30 @@ class ColumnSummer {
     const __m128i fraction_lanes = LastLanes(fraction);
     const __m128i merged = _mm_or_si128(_mm_and_si128(fraction_lanes, tail), _mm_andnot_si128(fraction_lanes, shifted));
     const __m128i values = _mm_and_si128(_mm_sub_epi8(merged, _mm_set1_epi8('0')), LastLanes(count));
-    out = SignedValue(DigitLanesValue(values), fraction, s[0] == '-');
+    out = Pack(DigitLanesValue(values), fraction, s[0] == '-');
     return true;
   }
 #endif
 
   // The same without SIMD: each line's end found, then the line read.
-  const char* SumWholeLinesPortably(const char* line, const char* end) {
+  static const char* ReadWholeLinesPortably(const char* begin, const char* line, const char* end, char separator,
+                                            ReadBlock& out) {
+    const bool shortcut = ShortcutFits(separator);
     for (;;) {
       const char* e = FindLineBreak(line, end);
       if (e == end) return line;
       const char* next = AfterBreak(e, end);
       if (next == nullptr) return line;
-      V v;
-      if (shortcut_ && TryReadPlainNumber<A>(std::string_view(line, static_cast<std::size_t>(e - line)), separator_, v)) {
-        summer_.AddValue(v);
+      std::uint64_t digits;
+      unsigned fraction;
+      bool negative;
+      if (shortcut &&
+          ScanPlainNumber(std::string_view(line, static_cast<std::size_t>(e - line)), separator, digits, fraction,
+                          negative) &&
+          digits < kPow10U64[17]) {  // so that Pack cannot overflow
+        out.lines.push_back(Pack(digits, fraction, negative));
       } else {
-        summer_.AddLine(std::string_view(line, static_cast<std::size_t>(e - line)));
+        AddOther(out, begin, line, e);
       }
       line = next;
     }
@@ -200,8 +267,7 @@ class ColumnSummer {
   BasicSummer<A> summer_;
   Adapter adapter_;
   LineSplitter<Adapter> splitter_;
-  char separator_;
-  bool shortcut_;
+  ReadBlock scratch_;
 };
 
 }  // namespace zoruka::listio

@@ -63,6 +63,7 @@ class BasicSummer {
   }
 
   double Total() const noexcept { return total_; }
+  char Separator() const noexcept { return separator_; }
   std::size_t LinesAdded() const noexcept { return lines_; }
   // The total as WriteNumber writes it, with this summer's separator.
   std::string TotalText() const { return WriteNumberWith<A>(A::FromDouble(total_), separator_); }

@@ -192,11 +192,11 @@ inline typename A::Value PlainNumberValue(std::uint64_t digits, unsigned fractio
   return negative ? A::Neg(v) : v;
 }
 
-// The common shapes, [-+]digits[.digits] with at most 19 digits in all, read
-// without the scanner, to the same bits. False means "not handled here",
-// never "not a number".
-template <class A>
-inline bool TryReadPlainNumber(std::string_view text, char separator, typename A::Value& out) {
+// The common shapes, [-+]digits[.digits] with at most 19 digits in all:
+// their digits as an integer, how many of them follow the separator, and the
+// sign. False means "not this shape", never "not a number".
+inline bool ScanPlainNumber(std::string_view text, char separator, std::uint64_t& digits_out, unsigned& fraction_out,
+                            bool& negative_out) {
   const char* p = text.data();
   const char* const end = p + text.size();
   if (p == end) return false;
@@ -227,7 +227,21 @@ inline bool TryReadPlainNumber(std::string_view text, char separator, typename A
     if (p != end) return false;
   }
   if (digits > 19 || (digits == 0 && p == mantissa)) return false;
-  out = PlainNumberValue<A>(acc, fraction, negative);
+  digits_out = acc;
+  fraction_out = fraction;
+  negative_out = negative;
+  return true;
+}
+
+// The common shapes read without the scanner, to the same bits. False means
+// "not handled here", never "not a number".
+template <class A>
+inline bool TryReadPlainNumber(std::string_view text, char separator, typename A::Value& out) {
+  std::uint64_t digits;
+  unsigned fraction;
+  bool negative;
+  if (!ScanPlainNumber(text, separator, digits, fraction, negative)) return false;
+  out = PlainNumberValue<A>(digits, fraction, negative);
   return true;
 }
 

@@ -61,6 +61,8 @@ check "unknown locale falls back to ." 0 "4.5" "" -- sh -c "printf '1.5\n3\n' | 
 check "read bits" 0 "$(printf '3FFB:CCCCCCCCCCCCCCCD\n-\n8000:0000000000000000\n406C:C5371912364CE306')" "" \
   -- sh -c "printf '0.1\r\nabc\n-0\n1e33' | '$SUM' --read-bits"
 check "read bits never fails on bad lines" 0 "$(printf -- '-\n-')" "" -- sh -c "printf '\n1e5000\n' | '$SUM' --read-bits"
+check "one thread gives the same total" 0 "36" "" -- "$SUM" --threads=1 "$work/no-final-break" "$work/lf"
+check "usage: threads out of range" 2 "" "*" -- "$SUM" --threads=0
 check "usage: separator of two bytes" 2 "" "*" -- "$SUM" --separator ab
 check "usage: missing separator" 2 "" "*" -- "$SUM" --separator
 check "usage: unknown option" 2 "" "*" -- "$SUM" --frobnicate
