@@ -32,7 +32,7 @@ Options:
   --lines N        lines in the column (default 10000000, about 95 MB)
   --runs N         timed runs of each tool; the median is reported (default 5)
   --quick          1000000 lines, 3 runs
-  --micro          also run the Google Benchmark programs of bench/
+  --micro          also run the Google Benchmark program summation_bench
   --callgrind      also profile zoruka-sum with callgrind on 1000000 lines
                    and print where its instructions go
   --rev REV        also time the zoruka-sum of commit REV (repeatable)
@@ -200,9 +200,7 @@ awk -v m="${mem_kib[zoruka-sum]}" 'BEGIN {printf "%s goal: zoruka-sum peak memor
 if [ "$micro" = 1 ]; then
   echo
   echo "== Google Benchmark: summation_bench"
-  for program in "$build"/bench/*_bench; do
-    [ -x "$program" ] && "$program"
-  done
+  "$build/bench/summation_bench"
 fi
 
 if [ "$callgrind" = 1 ]; then
