@@ -88,6 +88,12 @@ void SetUpApplication(QApplication& app) {
   app.setQuitOnLastWindowClosed(true);
 }
 
+KeepActiveWindow::KeepActiveWindow() : window_(QApplication::activeWindow()) {}
+
+KeepActiveWindow::~KeepActiveWindow() {
+  if (window_ != nullptr && window_->isVisible()) window_->activateWindow();
+}
+
 void RunCommand(const std::function<void()>& command) {
   try {
     command();
@@ -102,6 +108,7 @@ void ShowException(const Exception& failure) {
   // The message quotes the user's text, which must not be taken for markup.
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
+  const KeepActiveWindow keep;
   box.exec();
 }
 

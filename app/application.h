@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
+#include <QWidget>
 
 #include <exception>
 #include <functional>
@@ -42,6 +44,20 @@ QIcon MainIcon();
 
 // Title, icon and font fallback; what start-up does before the window.
 void SetUpApplication(QApplication& app);
+
+// Gives the activation back, when it ends, to the window that was active
+// when it began, as a modal box or dialog ends: the platform leaves that to
+// the window manager, and not every one does it.
+class KeepActiveWindow {
+ public:
+  KeepActiveWindow();
+  ~KeepActiveWindow();
+  KeepActiveWindow(const KeepActiveWindow&) = delete;
+  KeepActiveWindow& operator=(const KeepActiveWindow&) = delete;
+
+ private:
+  QPointer<QWidget> window_;
+};
 
 // Runs a command; a failure it lets escape ends it and is shown in the
 // error box.

@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QString>
 
+#include <string_view>
+
 class QMimeData;
 
 // Wraps at word boundaries (anywhere inside a word wider than the field),
@@ -25,6 +27,11 @@ class TMemo : public QPlainTextEdit {
   // Replaces the whole text in one operation: drawn once, afterwards, with no
   // undo record of the old text, caret and scroll position at the start.
   void SetText(const QString& text);
+
+  // Text from UTF-8 bytes as they stand: a byte-order mark at the start is
+  // kept as a character (QString::fromUtf8 would drop it), so that it stays
+  // part of the first line.
+  static QString FromUtf8(std::string_view bytes);
 
   // Line-separating characters other than CR and LF that the document cannot
   // keep inside a paragraph. Each becomes a paragraph break on the way in; a

@@ -104,10 +104,11 @@ void TForm1::K3Click(TObject* Sender) { Button1Click(Sender); }
 void TForm1::Close1Click(TObject* /*Sender*/) { close(); }
 
 void TForm1::Open1Click(TObject* /*Sender*/) {
+  const zoruka::app::KeepActiveWindow keep;
   if (!OpenDialog1->Execute()) return;
   const std::string path(QFile::encodeName(OpenDialog1->FileName).toStdString());
   const std::string bytes = zoruka::listio::LoadListFile(path);
-  const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  const QString text = TMemo::FromUtf8(bytes);
   // The same text again leaves the field alone, caret and scroll position
   // included.
   if (text != Memo1->Text()) Memo1->SetText(text);
