@@ -80,6 +80,11 @@ class ColumnSummer {
   void Add(const ReadBlock& read) {
     const std::string_view block = read.block;
     splitter_.Feed(block.substr(0, read.whole_begin));
+    // Reading took a CR LF whole; a CR that ends the head with more of the
+    // block after it stood alone.
+    if (read.whole_begin != 0 && read.whole_begin < block.size() && block[read.whole_begin - 1] == '\r') {
+      splitter_.NextIsNotLineFeed();
+    }
     auto other = read.others.begin();
     for (const std::int64_t line : read.lines) {
       if (line == kOther) [[unlikely]] {

@@ -82,6 +82,10 @@ class LineSplitter {
     }
   }
 
+  // The byte after the last piece is known not to be an LF, so a CR that
+  // ended that piece was a whole line break.
+  void NextIsNotLineFeed() noexcept { cr_pending_ = false; }
+
   // Nothing of a line is pending: the next byte fed starts a line.
   bool AtLineStart() const noexcept { return !partial_ && !cr_pending_; }
 

@@ -120,5 +120,26 @@ TEST(ColumnSummer, EdgesOfTheShortcut) {
   }
 }
 
+// Every way of cutting short texts full of lone CRs and empty lines, where a
+// block that begins with a lone CR once made the next block's LF vanish.
+TEST(ColumnSummer, EveryCutOfShortTexts) {
+  const std::string texts[] = {".\r\n1\n.12e54\n1\n1\n14\r1\n\n.1", "\r\r\n\n1\r", "2\r\n\r3\r\r\n", "1\r\n2\r\n", "\n\n"};
+  for (const auto& text : texts) {
+    const Outcome expected = Reference(text, '.');
+    for (std::size_t size = 1; size <= text.size(); ++size) {
+      ColumnSummer<Arith> column('.');
+      Outcome got;
+      try {
+        for (std::size_t at = 0; at < text.size(); at += size) column.Feed(std::string_view(text).substr(at, size));
+        column.Finish();
+      } catch (const Exception& e) {
+        got.failure = e.Message();
+      }
+      got.bits = std::bit_cast<std::uint64_t>(column.Summer().Total());
+      EXPECT_EQ(got, expected) << "blocks of " << size << " in " << ::testing::PrintToString(text);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zoruka::listio

@@ -1,0 +1,55 @@
+// Any bytes, summed three ways that must agree to the bit: line by line with
+// the general reader, through the column summer in blocks of sizes the input
+// chooses, and (where the machine has an x87) with the other backend.
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "listio/column_summer.h"
+#include "listio/line_breaks.h"
+#include "summation/calculate.h"
+
+namespace {
+
+using namespace zoruka;
+
+template <class A>
+std::string LineByLine(std::string_view text, char separator) {
+  BasicSummer<A> summer(separator);
+  try {
+    for (const auto line : listio::SplitLines(text)) summer.AddLine(line);
+  } catch (const Exception& e) {
+    return e.Message() + "@" + std::to_string(std::bit_cast<std::uint64_t>(summer.Total()));
+  }
+  return summer.TotalText();
+}
+
+std::string InBlocks(std::string_view text, char separator, std::uint8_t block) {
+  listio::ColumnSummer<Arith> column(separator);
+  try {
+    const std::size_t size = 1 + block;
+    for (std::size_t at = 0; at < text.size(); at += size) column.Feed(text.substr(at, size));
+    column.Finish();
+  } catch (const Exception& e) {
+    return e.Message() + "@" + std::to_string(std::bit_cast<std::uint64_t>(column.Summer().Total()));
+  }
+  return column.Summer().TotalText();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const char separator = (data[0] & 1) != 0 ? ',' : '.';
+  const std::uint8_t block = data[1];
+  const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+  const std::string_view cut = listio::CutAtZero(text);
+  const std::string expected = LineByLine<Arith>(cut, separator);
+  if (InBlocks(cut, separator, block) != expected) std::abort();
+#if ZORUKA_HAVE_X87
+  if (LineByLine<SoftArith>(cut, separator) != LineByLine<X87Arith>(cut, separator)) std::abort();
+#endif
+  return 0;
+}
