@@ -343,16 +343,16 @@ struct BasicSoftArith {
   static constexpr Value FromBits(Ext80 bits) { return bits; }
   static constexpr Ext80 ToBits(Value v) { return v; }
 
-  static constexpr Value FromU64(std::uint64_t x) {
+  ZORUKA_SOFT_INLINE static constexpr Value FromU64(std::uint64_t x) {
     if (x == 0) return {};
     const int shift = std::countl_zero(x);
     return Pack(false, kBias + 63 - shift, x << shift);
   }
-  static constexpr Value FromI64(std::int64_t x) {
-    const bool sign = x < 0;
-    const std::uint64_t magnitude = sign ? 0 - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
-    Value v = FromU64(magnitude);
-    if (sign) v.sign_exponent |= 0x8000;
+  ZORUKA_SOFT_INLINE static constexpr Value FromI64(std::int64_t x) {
+    // The sign by masks: a column's signs come in no order a predictor learns.
+    const auto mask = static_cast<std::uint64_t>(x >> 63);
+    Value v = FromU64((static_cast<std::uint64_t>(x) ^ mask) - mask);
+    v.sign_exponent = static_cast<std::uint16_t>(v.sign_exponent | (mask & 0x8000));
     return v;
   }
   ZORUKA_SOFT_INLINE static Value FromDouble(double x) {
@@ -495,32 +495,34 @@ struct BasicSoftArith {
     if (static_cast<std::uint32_t>(field - 2) < 0x7FBu && d - 2 < 62u && (v.significand & kTop) != 0) [[likely]] {
       const bool sign = (t >> 63) != 0;
       const std::uint64_t sig = (t << 11) | kTop;
-      const std::uint64_t small_hi = v.significand >> d, small_lo = v.significand << (64 - d);
-      std::uint64_t hi, lo;
-      std::int32_t e = exp;
-      if (sign == ((v.sign_exponent & 0x8000) != 0)) {
-        hi = sig + small_hi;
-        lo = small_lo;
-        if (hi < sig) {  // a carry: one binade up, the lost bit kept as sticky
-          lo = (lo >> 1) | (hi << 63) | (lo & 1);
-          hi = (hi >> 1) | kTop;
-          ++e;
-        }
-      } else {
-        lo = 0 - small_lo;
-        hi = sig - small_hi - (small_lo != 0);
-        if ((hi & kTop) == 0) {  // the value is below 2^62 of the total's 2^63: one binade down at most
-          hi = (hi << 1) | (lo >> 63);
-          lo <<= 1;
-          --e;
-        }
-      }
+      // sig:0 ± the value shifted into place, as one 128-bit addition (to
+      // subtract, add the complement and one), and the move by one binade
+      // up or down chosen by masks: signs, carries and cancellations follow
+      // the data, so branches on them would be mispredicted all the time.
+      const std::uint64_t neg = 0 - static_cast<std::uint64_t>(sign != ((v.sign_exponent & 0x8000) != 0));
+      const std::uint64_t add_hi = (v.significand >> d) ^ neg, add_lo = (v.significand << (64 - d)) ^ neg;
+      std::uint64_t lo = add_lo + (neg & 1);
+      const std::uint64_t carry_lo = lo < add_lo;
+      std::uint64_t hi = sig + add_hi;
+      const std::uint64_t carry = ((hi < sig) | ((hi + carry_lo) < hi)) & ~neg & 1;
+      hi += carry_lo;
+      const std::uint64_t down = neg & 1 & ~(hi >> 63);  // d ≥ 2: at most one leading bit cancels
+      const std::uint64_t up_hi = (hi >> 1) | kTop, up_lo = (lo >> 1) | (hi << 63) | (lo & 1);
+      const std::uint64_t down_hi = (hi << 1) | (lo >> 63), down_lo = lo << 1;
+      hi = carry != 0 ? up_hi : down != 0 ? down_hi : hi;
+      lo = carry != 0 ? up_lo : down != 0 ? down_lo : lo;
+      const std::int32_t e = exp + static_cast<std::int32_t>(carry) - static_cast<std::int32_t>(down);
       unsigned ignored = 0;
       const Ext80 sum = RoundPackNormal(sign, e, hi, lo, ignored);
       total = RoundPackToDouble(sign, sum.sign_exponent & 0x7FFF, sum.significand, ignored);
       return;
     }
-    total = ToDouble(Add(FromDouble(total), v));
+    // The x87 adds the double straight from memory, so a signalling NaN
+    // total meets v unquieted, and a quiet NaN v then wins over it.
+    Value wide = FromDouble(total);
+    const bool signalling = (t & 0x7FF8000000000000u) == 0x7FF0000000000000u && (t << 12) != 0;
+    if (signalling) wide.significand &= ~kQuietBit;
+    total = ToDouble(Add(wide, v));
   }
 
  private:
