@@ -135,12 +135,20 @@ bool TMemo::IsForeignBreak(char16_t c) noexcept {
   return c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1';
 }
 
-QString TMemo::Text() const {
+QString TMemo::Text() const { return Joined(u"\r\n"); }
+
+QByteArray TMemo::LinesUtf8() const { return Joined(u"\n").toUtf8(); }
+
+QString TMemo::Joined(QStringView line_break) const {
   const QTextDocument* doc = document();
   if (!may_have_marks_) {
     // The raw text separates paragraphs by U+2029 and holds no CR or LF.
     QString text = doc->toRawText();
-    text.replace(QChar(0x2029), QLatin1String("\r\n"));
+    if (line_break.size() == 1) {
+      text.replace(QChar(0x2029), line_break.front());
+    } else {
+      text.replace(QChar(0x2029), line_break.toString());
+    }
     return text;
   }
   QString text;
@@ -150,7 +158,7 @@ QString TMemo::Text() const {
       if (mark != kNoMark && IsForeignBreak(static_cast<char16_t>(mark))) {
         text += QChar(static_cast<char16_t>(mark));
       } else {
-        text += QLatin1String("\r\n");
+        text += line_break;
       }
     }
     text += block.text();

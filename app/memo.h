@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <string_view>
 
@@ -24,6 +26,10 @@ class TMemo : public QPlainTextEdit {
   // on a list of a million lines.
   QString Text() const;
 
+  // The whole text as UTF-8, lines joined by LF: what the Calculate command
+  // reads its lines from. No layout either.
+  QByteArray LinesUtf8() const;
+
   // Replaces the whole text in one operation: drawn once, afterwards, with no
   // undo record of the old text, caret and scroll position at the start.
   void SetText(const QString& text);
@@ -43,6 +49,8 @@ class TMemo : public QPlainTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
 
  private:
+  QString Joined(QStringView line_break) const;
+
   // Marks the blocks after `first` that a foreign break in `inserted` began.
   void MarkForeignBreaks(int first_block, const QString& inserted);
 

@@ -11,9 +11,11 @@
 #include "app/menu_keys.h"
 #include "app/ui_unit1.h"
 #include "listio/clipboard_commands.h"
+#include "listio/column_summer.h"
 #include "listio/file_loading.h"
 #include "listio/line_breaks.h"
 #include "summation/calculate.h"
+#include "summation/decimal_separator.h"
 
 namespace {
 
@@ -83,13 +85,14 @@ void TForm1::Bind(QAction* item, void (TForm1::*handler)(TObject*)) {
 }
 
 void TForm1::Button1Click(TObject* /*Sender*/) {
-  // The field's text lines, not its wrapped display lines, split the way
-  // zoruka-sum splits a file, so that both give one total for one text.
-  const QByteArray text = Memo1->Text().toUtf8();
-  zoruka::Summer summer;
-  zoruka::listio::ForEachLine(zoruka::listio::CutAtZero(View(text)),
-                              [&summer](std::string_view line) { summer.AddLine(line); });
-  const std::string total = summer.TotalText();
+  // The field's text lines, not its wrapped display lines, summed by the
+  // engine zoruka-sum sums a file with, so that both give one total for one
+  // text.
+  const QByteArray text = Memo1->LinesUtf8();
+  zoruka::listio::ColumnSummer<zoruka::Arith> column(zoruka::DecimalSeparator());
+  column.Feed(zoruka::listio::CutAtZero(View(text)));
+  column.Finish();
+  const std::string total = column.Summer().TotalText();
   if (View(Edit1->text().toUtf8()) != total) {
     Edit1->setText(QString::fromUtf8(total.data(), static_cast<qsizetype>(total.size())));
   }
