@@ -152,9 +152,10 @@ class ColumnSummer {
 
   // PlainNumberValue without a branch on the shape: the sign is in the
   // integer and every value is divided, by 10^0 = 1 when there is no fraction
-  // (exact). Rounding to nearest is symmetric, so -(d / 10^k) = (-d) / 10^k;
-  // only "-0" comes out as +0 instead of -0, which no total can tell apart:
-  // the total starts at +0, and +0 plus either zero is +0.
+  // (exact). Rounding to nearest is symmetric, so -(d / 10^k) = (-d) / 10^k.
+  // An integer has no negative zero, so a negative zero never comes here: a
+  // total can be -0 (a tiny negative value underflows to it), and then only
+  // -0 added keeps it so.
   static V SignedValue(std::int64_t packed) {
     // >> of a negative number rounds down, which undoes * 32 + fraction.
     return A::Div(A::FromI64(packed >> 5), Pow10Values<A>::Get().low[static_cast<std::size_t>(packed & 31)]);
@@ -240,7 +241,9 @@ class ColumnSummer {
     const __m128i fraction_lanes = LastLanes(fraction);
     const __m128i merged = _mm_or_si128(_mm_and_si128(fraction_lanes, tail), _mm_andnot_si128(fraction_lanes, shifted));
     const __m128i values = _mm_and_si128(_mm_sub_epi8(merged, _mm_set1_epi8('0')), LastLanes(count));
-    out = Pack(DigitLanesValue(values), fraction, s[0] == '-');
+    const std::uint64_t value = DigitLanesValue(values);
+    if (value == 0 && s[0] == '-') return false;  // a negative zero (see SignedValue)
+    out = Pack(value, fraction, s[0] == '-');
     return true;
   }
 #endif
@@ -260,7 +263,8 @@ class ColumnSummer {
       if (shortcut &&
           ScanPlainNumber(std::string_view(line, static_cast<std::size_t>(e - line)), separator, digits, fraction,
                           negative) &&
-          digits < kPow10U64[17]) {  // so that Pack cannot overflow
+          digits < kPow10U64[17] &&  // so that Pack cannot overflow
+          (digits != 0 || !negative)) {  // a negative zero (see SignedValue)
         out.lines.push_back(Pack(digits, fraction, negative));
       } else {
         AddOther(out, begin, line, e);

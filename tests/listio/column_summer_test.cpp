@@ -105,6 +105,7 @@ TEST(ColumnSummer, EdgesOfTheShortcut) {
   const std::string padding(40, '0');  // lines away from the block's start
   const std::vector<std::string> texts = {
       padding + "\n-0\n-.\n.\n+.5\n1.\n",
+      padding + "\n-5e-3100\n-0\n-0.00\n",  // the total underflows to -0, and -0 keeps it there
       padding + "\n1234567890123456\n-1234567890.123456\n0.1234567890123456\n12345678901234567\n",
       padding + "\n" + std::string(31, '9') + "\n" + std::string(32, '1') + "\n",
       padding + "\n1E308\n1E308\n",
