@@ -169,6 +169,9 @@ class WindowTest : public QObject {
   void overlongWordWrapsAsWordWrapWould();
 
   void pasteWithEmptyClipboardEmptiesTheList();
+  void foreignBreaksInsertedAtTheCaretStayInTheirLine();
+  void altLetterOpensItsMenu_data();
+  void altLetterOpensItsMenu();
   void openLoadsTheFileAndShowsItsPath();
   void openingTheSameTextLeavesTheFieldAlone();
   void openOfMissingFileNamesItsFullPath();
@@ -627,6 +630,41 @@ void WindowTest::pasteWithEmptyClipboardEmptiesTheList() {
   picture->setImageData(QImage(2, 2, QImage::Format_RGB32));
   QGuiApplication::clipboard()->setMimeData(picture);
   form_->K1->trigger();
+  QVERIFY(form_->Memo1->Text().isEmpty());
+}
+
+void WindowTest::foreignBreaksInsertedAtTheCaretStayInTheirLine() {
+  // The field's own paste at the caret (the X selection's middle click and
+  // drops go the same way): a paragraph separator inside the inserted text
+  // becomes a paragraph of the document, but stays inside its line.
+  form_->Memo1->SetText(QStringLiteral("ab\r\nc"));
+  QTextCursor caret = form_->Memo1->textCursor();
+  caret.setPosition(1);
+  form_->Memo1->setTextCursor(caret);
+  QGuiApplication::clipboard()->setText(QStringLiteral("1\u20292\n3"));
+  form_->Memo1->paste();
+  QCOMPARE(form_->Memo1->document()->blockCount(), 4);
+  QCOMPARE(form_->Memo1->Text(), QStringLiteral("a1\u20292\r\n3b\r\nc"));
+  QCOMPARE(form_->Memo1->LinesUtf8(), QStringLiteral("a1\u20292\n3b\nc").toUtf8());
+}
+
+void WindowTest::altLetterOpensItsMenu_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QString>("menu");
+  QTest::newRow("Alt+F") << int{Qt::Key_F} << "File1";
+  QTest::newRow("Alt+E") << int{Qt::Key_E} << "Edit2";
+}
+
+void WindowTest::altLetterOpensItsMenu() {
+  QFETCH(int, key);
+  QFETCH(QString, menu);
+  auto* popup = Find<QMenu>(menu.toLatin1().constData());
+  form_->Memo1->setFocus();
+  QTest::keyClick(form_->Memo1, static_cast<Qt::Key>(key), Qt::AltModifier);
+  QTRY_VERIFY(popup->isVisible());
+  QTest::keyClick(popup, Qt::Key_Escape);
+  QTRY_VERIFY(!popup->isVisible());
+  // The letter went to the menu, not into the list.
   QVERIFY(form_->Memo1->Text().isEmpty());
 }
 
