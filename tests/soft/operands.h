@@ -138,7 +138,9 @@ class Operands {
       sb = (sb + static_cast<std::uint64_t>(Between(-1, 1))) | (std::uint64_t{1} << 63);
     }
     a = Make(Coin(), ea, Normalised());
-    b = Make(Coin(), ea - d > 0 ? ea - d : 0, ea - d > 0 ? sb : sb >> (1 - (ea - d)));
+    // Below the smallest normal, b is the subnormal of the same value, cut.
+    const std::int32_t below = 1 - (ea - d);
+    b = Make(Coin(), below < 1 ? ea - d : 0, below < 1 ? sb : below < 64 ? sb >> below : 0);
   }
 
   // Two operands whose product is a tie (or one unit off) at the 64-bit
