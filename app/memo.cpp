@@ -166,7 +166,7 @@ QString TMemo::Joined(QStringView line_break) const {
   return text;
 }
 
-void TMemo::SetText(const QString& text) {
+void TMemo::SetText(const QString& text, Caret caret) {
   QTextDocument* doc = document();
   const bool updates = updatesEnabled();
   setUpdatesEnabled(false);
@@ -179,8 +179,9 @@ void TMemo::SetText(const QString& text) {
   may_have_marks_ = false;
   MarkForeignBreaks(0, text);
   doc->setUndoRedoEnabled(true);
-  setTextCursor(QTextCursor(doc));
-  verticalScrollBar()->setValue(0);
+  QTextCursor place(doc);
+  if (caret == Caret::kAtEnd) place.movePosition(QTextCursor::End);
+  setTextCursor(place);
   setUpdatesEnabled(updates);
 }
 

@@ -30,9 +30,13 @@ class TMemo : public QPlainTextEdit {
   // reads its lines from. No layout either.
   QByteArray LinesUtf8() const;
 
+  enum class Caret { kAtStart, kAtEnd };
+
   // Replaces the whole text in one operation: drawn once, afterwards, with no
-  // undo record of the old text, caret and scroll position at the start.
-  void SetText(const QString& text);
+  // undo record of the old text. The caret goes to the start, as when a file
+  // is loaded, or to the end, as after pasting into the emptied field; the
+  // view follows it.
+  void SetText(const QString& text, Caret caret = Caret::kAtStart);
 
   // Text from UTF-8 bytes as they stand: a byte-order mark at the start is
   // kept as a character (QString::fromUtf8 would drop it), so that it stays

@@ -1,6 +1,8 @@
 #include "app/unit1.h"
 
 #include <QByteArray>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QString>
 
@@ -24,7 +26,26 @@ constexpr int kClientWidth = 137;
 constexpr int kClientHeight = 209;
 constexpr QPoint kPosition(200, 107);
 
-void ReplaceListText(QPlainTextEdit* list, const QString& text) { static_cast<TMemo*>(list)->SetText(text); }
+// The paste's way into the field: one replacement, the caret after the text.
+void ReplaceListText(QPlainTextEdit* list, const QString& text) {
+  static_cast<TMemo*>(list)->SetText(text, TMemo::Caret::kAtEnd);
+}
+
+// Files dropped on the window change nothing. The fields take dragged text
+// as usual; only drops that carry files are refused.
+class RefuseFileDrops : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (drop->mimeData() == nullptr || !drop->mimeData()->hasUrls()) return false;
+    drop->ignore();
+    return true;
+  }
+};
 
 std::string_view View(const QByteArray& bytes) {
   return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -119,6 +140,9 @@ void TForm1::Open1Click(TObject* /*Sender*/) {
 }
 
 void TForm1::FormCreate(TObject* /*Sender*/) {
-  // The window takes no dropped files: a drop would change nothing, so the
-  // window does not offer itself as a target.
+  // No file is ever taken from a drop, so the window offers itself to none:
+  // the fields, which would take a dropped file's name as text, refuse it.
+  auto* refuse = new RefuseFileDrops(this);
+  Memo1->viewport()->installEventFilter(refuse);
+  Edit1->installEventFilter(refuse);
 }

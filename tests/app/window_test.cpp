@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdlib>
 #include <functional>
@@ -170,6 +171,7 @@ class WindowTest : public QObject {
 
   void pasteWithEmptyClipboardEmptiesTheList();
   void foreignBreaksInsertedAtTheCaretStayInTheirLine();
+  void droppedFilesChangeNothing();
   void altLetterOpensItsMenu_data();
   void altLetterOpensItsMenu();
   void openLoadsTheFileAndShowsItsPath();
@@ -389,8 +391,10 @@ void WindowTest::menuKeysWinInEveryControl() {
     QCOMPARE(form_->Edit1->text(), SumOfBytes(list.toUtf8()));
     QCOMPARE(form_->Memo1->Text(), list);
   } else if (keys == QLatin1String("Ctrl+V")) {
-    // The whole list replaced, line breaks as the clipboard had them.
+    // The whole list replaced, line breaks as the clipboard had them, and
+    // the caret after the text.
     QCOMPARE(form_->Memo1->Text(), QStringLiteral("7\r\n8\r\n9"));
+    QCOMPARE(form_->Memo1->textCursor().position(), 5);
     QCOMPARE(form_->Memo1->document()->blockCount(), 3);
     QCOMPARE(form_->Edit1->text(), typed_total);
   } else {
@@ -646,6 +650,30 @@ void WindowTest::foreignBreaksInsertedAtTheCaretStayInTheirLine() {
   QCOMPARE(form_->Memo1->document()->blockCount(), 4);
   QCOMPARE(form_->Memo1->Text(), QStringLiteral("a1\u20292\r\n3b\r\nc"));
   QCOMPARE(form_->Memo1->LinesUtf8(), QStringLiteral("a1\u20292\n3b\nc").toUtf8());
+}
+
+void WindowTest::droppedFilesChangeNothing() {
+  form_->Memo1->SetText(QStringLiteral("5"));
+  for (QWidget* target : {form_->Memo1->viewport(), static_cast<QWidget*>(form_->Edit1)}) {
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(dir_.filePath(QStringLiteral("numbers.txt")))});
+    files.setText(QStringLiteral("1"));
+    QMimeData text;
+    text.setText(QStringLiteral("1"));
+    const QPoint at(10, 10);
+    QDragEnterEvent enter_files(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter_files);
+    QVERIFY(!enter_files.isAccepted());
+    QDropEvent drop_files(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop_files);
+    QVERIFY(!drop_files.isAccepted());
+    // Dragged text is still welcome.
+    QDragEnterEvent enter_text(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter_text);
+    QVERIFY(enter_text.isAccepted());
+  }
+  QCOMPARE(form_->Memo1->Text(), QStringLiteral("5"));
+  QCOMPARE(form_->Edit1->text(), QStringLiteral("0.0"));
 }
 
 void WindowTest::altLetterOpensItsMenu_data() {
