@@ -57,7 +57,8 @@ class ColumnSummer {
 
   explicit ColumnSummer(char separator) : summer_(separator), adapter_{summer_}, splitter_(adapter_) {}
 
-  // Stage one; touches no state of the summer, so any thread may call it.
+  // Stage one, for a block of at most kMaxReadBlock bytes; touches no state
+  // of the summer, so any thread may call it.
   static void Read(std::string_view block, char separator, ReadBlock& out) {
     out.block = block;
     out.lines.clear();
@@ -97,11 +98,18 @@ class ColumnSummer {
     splitter_.Feed(block.substr(read.whole_end));
   }
 
-  // Both stages on this thread.
+  // Both stages on this thread, for a block of any size.
   void Feed(std::string_view block) {
-    Read(block, summer_.Separator(), scratch_);
-    Add(scratch_);
+    while (!block.empty()) {
+      const std::string_view part = block.substr(0, kMaxReadBlock);
+      Read(part, summer_.Separator(), scratch_);
+      Add(scratch_);
+      block.remove_prefix(part.size());
+    }
   }
+
+  // Read's offsets are 32 bits: larger blocks are read in parts.
+  static constexpr std::size_t kMaxReadBlock = std::size_t{1} << 30;
 
   // The end of one input: its last line ends there.
   void Finish() { splitter_.Finish(); }
