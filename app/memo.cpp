@@ -1,5 +1,6 @@
 #include "app/memo.h"
 
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
@@ -139,19 +140,67 @@ QString TMemo::Text() const { return Joined(u"\r\n"); }
 
 QByteArray TMemo::LinesUtf8() const { return Joined(u"\n").toUtf8(); }
 
+namespace {
+
+void ReplaceAll(QString& text, QChar what, QStringView by) {
+  if (by.size() == 1) {
+    text.replace(what, by.front());
+  } else {
+    text.replace(what, by.toString());
+  }
+}
+
+bool HasLineSeparator(const QString& text) { return text.contains(QChar(QChar::LineSeparator)); }
+
+// A paragraph of the document costs some microseconds and a few hundred
+// bytes whatever its length, so a million one-number paragraphs take seconds
+// to make. Lines set in one piece therefore share paragraphs, up to this
+// many lines or characters in each, separated inside one by U+2028, which
+// the layout breaks at as it breaks between paragraphs; a line break at the
+// very end stays a paragraph break, so that the caret has its empty line.
+constexpr int kLinesPerParagraph = 32;
+constexpr qsizetype kCharsPerParagraph = 2048;
+
+QString Packed(const QString& text) {
+  QString packed(text.size(), Qt::Uninitialized);
+  const QChar* p = text.constData();
+  const QChar* const end = p + text.size();
+  QChar* out = packed.data();
+  int lines = 0;
+  qsizetype chars = 0;
+  while (p != end) {
+    const QChar c = *p++;
+    if (c != u'\r' && c != u'\n') {
+      *out++ = c;
+      ++chars;
+      continue;
+    }
+    if (c == u'\r' && p != end && *p == u'\n') ++p;
+    if (p == end || lines + 1 >= kLinesPerParagraph || chars >= kCharsPerParagraph) {
+      *out++ = QChar(u'\n');
+      lines = 0;
+      chars = 0;
+    } else {
+      *out++ = QChar(QChar::LineSeparator);
+      ++lines;
+    }
+  }
+  packed.truncate(out - packed.constData());
+  return packed;
+}
+
+}  // namespace
+
 QString TMemo::Joined(QStringView line_break) const {
   const QTextDocument* doc = document();
+  QString text;
   if (!may_have_marks_) {
     // The raw text separates paragraphs by U+2029 and holds no CR or LF.
-    QString text = doc->toRawText();
-    if (line_break.size() == 1) {
-      text.replace(QChar(0x2029), line_break.front());
-    } else {
-      text.replace(QChar(0x2029), line_break.toString());
-    }
+    text = doc->toRawText();
+    ReplaceAll(text, QChar(QChar::ParagraphSeparator), line_break);
+    if (packed_) ReplaceAll(text, QChar(QChar::LineSeparator), line_break);
     return text;
   }
-  QString text;
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
     if (block != doc->begin()) {
       const int mark = block.userState();
@@ -161,12 +210,29 @@ QString TMemo::Joined(QStringView line_break) const {
         text += line_break;
       }
     }
-    text += block.text();
+    QString piece = block.text();
+    if (packed_) ReplaceAll(piece, QChar(QChar::LineSeparator), line_break);
+    text += piece;
   }
   return text;
 }
 
 void TMemo::SetText(const QString& text, Caret caret) {
+  // A text that holds U+2028 itself, or a break the document turns into a
+  // paragraph, goes in one line a paragraph, where such characters keep
+  // their meaning.
+  const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+  const char16_t* const end = p + text.size();
+  const bool pack =
+      std::find_if(p, end, [](char16_t c) { return c == QChar::LineSeparator || IsForeignBreak(c); }) == end;
+  Replace(pack ? Packed(text) : text, pack);
+  if (!pack) MarkForeignBreaks(0, text);
+  QTextCursor place(document());
+  if (caret == Caret::kAtEnd) place.movePosition(QTextCursor::End);
+  setTextCursor(place);
+}
+
+void TMemo::Replace(const QString& content, bool packed) {
   QTextDocument* doc = document();
   const bool updates = updatesEnabled();
   setUpdatesEnabled(false);
@@ -174,21 +240,56 @@ void TMemo::SetText(const QString& text, Caret caret) {
   {
     QTextCursor all(doc);
     all.select(QTextCursor::Document);
-    all.insertText(text);
+    all.insertText(content);
   }
-  may_have_marks_ = false;
-  MarkForeignBreaks(0, text);
   doc->setUndoRedoEnabled(true);
-  QTextCursor place(doc);
-  if (caret == Caret::kAtEnd) place.movePosition(QTextCursor::End);
-  setTextCursor(place);
+  packed_ = packed;
+  may_have_marks_ = false;
   setUpdatesEnabled(updates);
 }
 
+void TMemo::Unpack() {
+  if (!packed_ || !document()->toRawText().contains(QChar(QChar::LineSeparator))) {
+    packed_ = false;
+    return;
+  }
+  // Every line break, U+2028 or paragraph break, is one character, so the
+  // caret and the selection keep their positions.
+  const QTextCursor before = textCursor();
+  const int anchor = before.anchor();
+  const int position = before.position();
+  const int scroll = verticalScrollBar()->value();
+  const QString text = Text();
+  Replace(text, false);
+  MarkForeignBreaks(0, text);
+  QTextCursor after(document());
+  after.setPosition(anchor);
+  after.setPosition(position, QTextCursor::KeepAnchor);
+  setTextCursor(after);
+  verticalScrollBar()->setValue(scroll);
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+  // Shift+Enter would put U+2028 into the text: a line break on the screen
+  // but none in the text. It starts a new line like Enter.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & Qt::ShiftModifier)) {
+    QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
+                    event->isAutoRepeat(), static_cast<quint16>(event->count()));
+    QPlainTextEdit::keyPressEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
 void TMemo::insertFromMimeData(const QMimeData* source) {
+  const QString text = source != nullptr ? source->text() : QString();
+  // A U+2028 of the inserted text is a character of its line, which shared
+  // paragraphs could not tell from their line breaks.
+  if (HasLineSeparator(text)) Unpack();
   const QTextCursor cursor = textCursor();
   const int first = document()->findBlock(qMin(cursor.anchor(), cursor.position())).blockNumber();
-  const QString text = source != nullptr ? source->text() : QString();
   QPlainTextEdit::insertFromMimeData(source);
   MarkForeignBreaks(first, text);
 }

@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+class QKeyEvent;
 class QMimeData;
 
 // Wraps at word boundaries (anywhere inside a word wider than the field),
@@ -50,13 +51,24 @@ class TMemo : public QPlainTextEdit {
   static bool IsForeignBreak(char16_t c) noexcept;
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void insertFromMimeData(const QMimeData* source) override;
 
  private:
   QString Joined(QStringView line_break) const;
 
+  // Puts `content` in place of the whole document, as one edit without
+  // undo, drawn once afterwards. `packed`: its U+2028 are line breaks.
+  void Replace(const QString& content, bool packed);
+
+  // Makes every line a paragraph of its own again, leaving U+2028 free to be
+  // a character of a line.
+  void Unpack();
+
   // Marks the blocks after `first` that a foreign break in `inserted` began.
   void MarkForeignBreaks(int first_block, const QString& inserted);
 
+  // U+2028 in the document stands for a line break (see SetText).
+  bool packed_ = false;
   bool may_have_marks_ = false;
 };

@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
   form.show();
   QApplication::processEvents();
 
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) > 0) std::printf("load average: %.2f\n", load[0]);
   const std::string column = Column(lines);
   std::printf("list: %ld lines, %zu bytes\n", lines, column.size());
 
@@ -148,5 +150,13 @@ int main(int argc, char** argv) {
     } catch (const zoruka::Exception&) {
     }
   });
+
+  // A million characters in words of a thousand digits: word wrapping stays
+  // on, and each line looks ahead at most one word.
+  QString words;
+  for (int i = 0; i < 1000; ++i) words += QString(999, QLatin1Char('7')) + QLatin1Char(' ');
+  Measure("one line of 1,000 words of 999 digits: set and draw", form, [&] { form.Memo1->SetText(words); });
+  Measure("  Ctrl+End to its end", form, [&] { QTest::keyClick(form.Memo1, Qt::Key_End, Qt::ControlModifier); });
+  Measure("  type a digit there", form, [&] { QTest::keyClick(form.Memo1, Qt::Key_5); });
   return 0;
 }

@@ -171,6 +171,7 @@ class WindowTest : public QObject {
 
   void pasteWithEmptyClipboardEmptiesTheList();
   void foreignBreaksInsertedAtTheCaretStayInTheirLine();
+  void shiftEnterStartsANewLineToo();
   void droppedFilesChangeNothing();
   void altLetterOpensItsMenu_data();
   void altLetterOpensItsMenu();
@@ -395,7 +396,6 @@ void WindowTest::menuKeysWinInEveryControl() {
     // the caret after the text.
     QCOMPARE(form_->Memo1->Text(), QStringLiteral("7\r\n8\r\n9"));
     QCOMPARE(form_->Memo1->textCursor().position(), 5);
-    QCOMPARE(form_->Memo1->document()->blockCount(), 3);
     QCOMPARE(form_->Edit1->text(), typed_total);
   } else {
     QCOMPARE(QGuiApplication::clipboard()->text(), typed_total);
@@ -468,7 +468,8 @@ void WindowTest::wideNumberIsReadWhole() {
   QVERIFY(QFontMetrics(form_->Memo1->font()).horizontalAdvance(QStringLiteral("0.6080489892142097")) >
           form_->Memo1->viewport()->width());
   form_->Memo1->document()->documentLayout()->blockBoundingRect(form_->Memo1->document()->firstBlock());
-  QVERIFY(form_->Memo1->document()->firstBlock().layout()->lineCount() > 1);
+  const QTextLine first = form_->Memo1->document()->firstBlock().layout()->lineAt(0);
+  QVERIFY(first.textLength() < QStringLiteral("0.6080489892142097").size());
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
   QCOMPARE(form_->Edit1->text(), QStringLiteral("0.827644049996897"));
 }
@@ -539,7 +540,7 @@ void WindowTest::linesAreThoseOfZorukaSum() {
 
 void WindowTest::eachLineBreakIsOneParagraphBreak_data() {
   QTest::addColumn<QByteArray>("bytes");
-  QTest::addColumn<int>("paragraphs");
+  QTest::addColumn<int>("lines");
   QTest::newRow("CR LF") << QByteArray("1\r\n2") << 2;
   QTest::newRow("CR") << QByteArray("1\r2") << 2;
   QTest::newRow("LF") << QByteArray("1\n2") << 2;
@@ -550,11 +551,24 @@ void WindowTest::eachLineBreakIsOneParagraphBreak_data() {
 
 void WindowTest::eachLineBreakIsOneParagraphBreak() {
   QFETCH(QByteArray, bytes);
-  QFETCH(int, paragraphs);
+  QFETCH(int, lines);
+  // Qt's own way in, which the field's paste at the caret takes: CR LF is
+  // one paragraph break, and so are a lone CR and a lone LF.
+  QPlainTextEdit plain;
+  plain.setPlainText(QString::fromUtf8(bytes));
+  QCOMPARE(plain.document()->blockCount(), lines);
+  plain.clear();
+  plain.insertPlainText(QString::fromUtf8(bytes));
+  QCOMPARE(plain.document()->blockCount(), lines);
+
+  // The field's one-piece replacement shows as many lines on the screen.
   form_->Memo1->SetText(QString::fromUtf8(bytes));
-  QCOMPARE(form_->Memo1->document()->blockCount(), paragraphs);
-  form_->Memo1->setPlainText(QString::fromUtf8(bytes));
-  QCOMPARE(form_->Memo1->document()->blockCount(), paragraphs);
+  int shown = 0;
+  for (QTextBlock block = form_->Memo1->document()->begin(); block.isValid(); block = block.next()) {
+    form_->Memo1->document()->documentLayout()->blockBoundingRect(block);
+    shown += block.layout()->lineCount();
+  }
+  QCOMPARE(shown, lines);
 }
 
 void WindowTest::separatorFollowsLocaleChange() {
@@ -647,9 +661,31 @@ void WindowTest::foreignBreaksInsertedAtTheCaretStayInTheirLine() {
   form_->Memo1->setTextCursor(caret);
   QGuiApplication::clipboard()->setText(QStringLiteral("1\u20292\n3"));
   form_->Memo1->paste();
-  QCOMPARE(form_->Memo1->document()->blockCount(), 4);
   QCOMPARE(form_->Memo1->Text(), QStringLiteral("a1\u20292\r\n3b\r\nc"));
   QCOMPARE(form_->Memo1->LinesUtf8(), QStringLiteral("a1\u20292\n3b\nc").toUtf8());
+
+  // A line separator pasted there stays a character of its line too, though
+  // the field's lines had shared paragraphs; the caret keeps its place.
+  form_->Memo1->SetText(QStringLiteral("ab\r\nc\r\nd"));
+  caret = form_->Memo1->textCursor();
+  caret.setPosition(4);
+  form_->Memo1->setTextCursor(caret);
+  QGuiApplication::clipboard()->setText(QStringLiteral("1\u20282"));
+  form_->Memo1->paste();
+  QCOMPARE(form_->Memo1->Text(), QStringLiteral("ab\r\nc1\u20282\r\nd"));
+  QCOMPARE(form_->Memo1->textCursor().position(), 7);
+  QTest::keyClick(form_->Memo1, Qt::Key_Return);
+  QCOMPARE(form_->Memo1->Text(), QStringLiteral("ab\r\nc1\u20282\r\n\r\nd"));
+}
+
+void WindowTest::shiftEnterStartsANewLineToo() {
+  form_->Memo1->setFocus();
+  QTest::keyClicks(form_->Memo1, QStringLiteral("1"));
+  QTest::keyClick(form_->Memo1, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(form_->Memo1, QStringLiteral("2"));
+  QCOMPARE(form_->Memo1->Text(), QStringLiteral("1\r\n2"));
+  QTest::keyClick(form_->Memo1, Qt::Key_F5);
+  QCOMPARE(form_->Edit1->text(), QStringLiteral("3"));
 }
 
 void WindowTest::droppedFilesChangeNothing() {
