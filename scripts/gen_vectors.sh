@@ -6,7 +6,7 @@
 #   bash scripts/gen_vectors.sh [COUNT] [SEED]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ZORUKA_VECTORS_BUILD_DIR:-/tmp/soft-vectors}"
+build="${ZORUKA_VECTORS_BUILD_DIR:-$top/build-vectors}"
 count="${1:-2000}"
 seed="${2:-20261215}"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORUKA_WERROR=ON -DZORUKA_GUI=OFF \

@@ -6,11 +6,11 @@
 # the same lines, and zoruka-sum the same totals on the example lists.
 # Exits non-zero on any difference.
 #
-#   bash scripts/test-aarch64.sh            (build dir: /tmp/soft-aarch64,
+#   bash scripts/test-aarch64.sh            (build dir: build-aarch64/,
 #                                            or $ZORUKA_AARCH64_BUILD_DIR)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ZORUKA_AARCH64_BUILD_DIR:-/tmp/soft-aarch64}"
+build="${ZORUKA_AARCH64_BUILD_DIR:-$top/build-aarch64}"
 sysroot=/usr/aarch64-linux-gnu
 vectors="$top/tests/vectors"
 
