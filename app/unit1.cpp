@@ -16,7 +16,6 @@
 #include "listio/column_summer.h"
 #include "listio/file_loading.h"
 #include "listio/line_breaks.h"
-#include "summation/calculate.h"
 #include "summation/decimal_separator.h"
 
 namespace {
