@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     QTest::keyClick(form.Memo1, Qt::Key_5);
     QTest::keyClick(form.Memo1, Qt::Key_Home, Qt::ControlModifier);
   });
+  std::printf("  the list now ends in: %s\n", form.Memo1->Text().right(12).toUtf8().toPercentEncoding().constData());
 
   QGuiApplication::clipboard()->setText(QString::fromUtf8(column.data(), static_cast<qsizetype>(column.size())));
   Measure("Paste (Ctrl+V) of the same list from the clipboard", form,
