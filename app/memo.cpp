@@ -21,7 +21,8 @@ namespace {
 // the end of the run, so a paragraph of one long word lays out in time that
 // grows with the square of its length (minutes for a million digits). A run
 // that long has nowhere to break but anywhere, so such a paragraph is laid
-// out breaking anywhere, which gives the same lines in linear time.
+// out breaking anywhere: the same lines for the long run, in linear time;
+// shorter words in the same paragraph may then be cut at the edge as well.
 constexpr int kLongestWordWrapped = 1024;
 
 bool HasOverlongWord(const QTextBlock& block) {
