@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -55,6 +56,19 @@ QString SumOfBytes(const QByteArray& bytes) {
   } catch (const zoruka::Exception& failure) {
     return U8(zoruka::ErrorBoxText(failure));
   }
+}
+
+// What the zoruka-sum program itself prints for these bytes on its input:
+// the total, or the failure's text.
+QString ZorukaSumOf(const QByteArray& bytes) {
+  QProcess sum;
+  sum.start(QStringLiteral(ZORUKA_SUM_PATH), {QStringLiteral("--separator"), QStringLiteral(".")});
+  if (!sum.waitForStarted()) return QStringLiteral("zoruka-sum did not start");
+  sum.write(bytes);
+  sum.closeWriteChannel();
+  if (!sum.waitForFinished()) return QStringLiteral("zoruka-sum did not finish");
+  const QByteArray out = sum.exitCode() == 0 ? sum.readAllStandardOutput() : sum.readAllStandardError();
+  return QString::fromUtf8(out).chopped(1);
 }
 
 // Runs `act` once on the first modal widget that `wanted` picks, from a
@@ -536,6 +550,7 @@ void WindowTest::linesAreThoseOfZorukaSum() {
   QTest::keyClick(form_->Memo1, Qt::Key_F5);
   const QString shown = watcher->ran() ? seen.text : form_->Edit1->text();
   QCOMPARE(shown, SumOfBytes(bytes));
+  QCOMPARE(shown, ZorukaSumOf(bytes));
 }
 
 void WindowTest::eachLineBreakIsOneParagraphBreak_data() {
