@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -177,6 +178,7 @@ class WindowTest : public QObject {
   void unchangedTotalIsLeftAlone();
   void linesAreThoseOfZorukaSum_data();
   void linesAreThoseOfZorukaSum();
+  void seededRandomTextsGiveTheCoreTotal();
   void eachLineBreakIsOneParagraphBreak_data();
   void eachLineBreakIsOneParagraphBreak();
   void separatorFollowsLocaleChange();
@@ -551,6 +553,44 @@ void WindowTest::linesAreThoseOfZorukaSum() {
   const QString shown = watcher->ran() ? seen.text : form_->Edit1->text();
   QCOMPARE(shown, SumOfBytes(bytes));
   QCOMPARE(shown, ZorukaSumOf(bytes));
+}
+
+void WindowTest::seededRandomTextsGiveTheCoreTotal() {
+  // Texts of numbers, blanks, stray letters and every kind of break, in runs
+  // long enough to fill several shared paragraphs.
+  const std::vector<QByteArray> pieces = {"1",    "0.5",  "-2",   "1E3", "",     "\r\n", "\r\n", "\r\n", "\r",
+                                          "\n",   " ",    "x",    "7",   "\r\n", "\r\n", "123.25", "\xE2\x80\xA8",
+                                          "\xE2\x80\xA9"};
+  QRandomGenerator random(20261215);
+  for (int round = 0; round < 300; ++round) {
+    QByteArray bytes;
+    const int count = static_cast<int>(random.bounded(1, 200));
+    for (int i = 0; i < count; ++i) bytes += pieces[random.bounded(static_cast<quint32>(pieces.size()))];
+    // Every other text is a clean column, a number on each line, which adds
+    // up.
+    if (round % 2 == 0) {
+      static const char* const numbers[] = {"1", "0.5", "-2", "1E3", "7", "123.25", "0.1"};
+      static const char* const breaks[] = {"\r\n", "\r", "\n"};
+      bytes.clear();
+      for (int i = 0; i < count; ++i) {
+        bytes += numbers[random.bounded(7)];
+        bytes += breaks[random.bounded(3)];
+      }
+    }
+    form_->Memo1->SetText(TMemo::FromUtf8(View(bytes)));
+    std::string adjusted(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    zoruka::listio::AdjustLineBreaks(adjusted);
+    QCOMPARE(form_->Memo1->Text(), TMemo::FromUtf8(adjusted));
+    QString shown;
+    try {
+      form_->Button1Click(form_->Button1);
+      shown = form_->Edit1->text();
+    } catch (const zoruka::Exception& failure) {
+      shown = U8(zoruka::ErrorBoxText(failure));
+    }
+    QCOMPARE(shown, SumOfBytes(bytes));
+    if (round % 2 == 0) QVERIFY2(!shown.contains(QLatin1Char('\'')), qPrintable(shown));
+  }
 }
 
 void WindowTest::eachLineBreakIsOneParagraphBreak_data() {
