@@ -21,7 +21,7 @@ using Column = ColumnSummer<Arith>;
 
 // Small enough that a few blocks and their values stay well inside a few
 // MiB, large enough that a thread's turn to add is rare next to its reading.
-constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+constexpr std::size_t kBlockBytes = std::size_t{128} << 10;
 
 struct Chunk {
   std::size_t size = 0;      // bytes of data in the block
