@@ -2,8 +2,9 @@
 // computation's exact steps.
 //
 // Each block goes through two stages. Reading (Read) finds the block's whole
-// lines and turns the common ones into integers; it depends on nothing
-// but the block, so blocks can be read on several threads at once. Adding
+// lines and reads the common ones (see kReadMakesValues for how far); it
+// depends on nothing but the block, so blocks can be read on several threads
+// at once. Adding
 // (Add) then takes the blocks in input order: the line that straddles the
 // previous block, the block's numbers, and the start of the line that runs on
 // into the next block. Only adding has to be sequential, and it is the
@@ -16,9 +17,10 @@
 
 #include <bit>
 #include <cstdint>
-#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "listio/line_breaks.h"
@@ -34,6 +36,16 @@ class ColumnSummer {
  public:
   using V = typename A::Value;
 
+  // Which stage turns a line's digits into its 80-bit value. The x87 stores
+  // and loads 80-bit values slowly, so with it reading keeps integers and
+  // adding makes the values (a division off the chain of additions, nearly
+  // free there). A software value is a plain struct, and making it while
+  // reading, on any thread, keeps the sequential stage short.
+  static constexpr bool kReadMakesValues = !std::is_same_v<V, long double>;
+  // A line as reading leaves it: its value, or its digits as a signed
+  // integer times 32 plus the number of fraction digits.
+  using Entry = std::conditional_t<kReadMakesValues, V, std::int64_t>;
+
   // What reading found in one block. [0, whole_begin) ends the line that
   // began before the block, [whole_begin, whole_end) holds whole lines,
   // [whole_end, size) begins a line that ends after the block.
@@ -41,19 +53,15 @@ class ColumnSummer {
     std::string_view block;
     std::size_t whole_begin = 0;
     std::size_t whole_end = 0;
-    // One per whole line, in order: the digits as a signed integer times 32
-    // plus the number of fraction digits, or kOther for a line that the
-    // shortcut does not take, which `others` names to be read in full. The
-    // 80-bit value is made when the line is added: an integer is a cheaper
-    // thing to keep than an 80-bit value, which the x87 stores and loads
-    // only slowly.
-    std::vector<std::int64_t> lines;
+    // One per whole line, in order; a line that the shortcut does not take
+    // has a place here too, and is named in `others` to be read in full.
+    std::vector<Entry> lines;
     struct Other {
+      std::size_t index;  // its place among the lines
       std::uint32_t begin, length;
     };
     std::vector<Other> others;
   };
-  static constexpr std::int64_t kOther = INT64_MIN;
 
   explicit ColumnSummer(char separator) : summer_(separator), adapter_{summer_}, splitter_(adapter_) {}
 
@@ -87,12 +95,15 @@ class ColumnSummer {
       splitter_.NextIsNotLineFeed();
     }
     auto other = read.others.begin();
-    for (const std::int64_t line : read.lines) {
-      if (line == kOther) [[unlikely]] {
+    std::size_t next_other = other == read.others.end() ? SIZE_MAX : other->index;
+    const std::size_t count = read.lines.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i == next_other) [[unlikely]] {
         summer_.AddLine(block.substr(other->begin, other->length));
         ++other;
+        next_other = other == read.others.end() ? SIZE_MAX : other->index;
       } else {
-        summer_.AddValue(SignedValue(line));
+        summer_.AddValue(ValueOf(read.lines[i]));
       }
     }
     splitter_.Feed(block.substr(read.whole_end));
@@ -146,8 +157,24 @@ class ColumnSummer {
   }
 
   static void AddOther(ReadBlock& out, const char* begin, const char* s, const char* e) {
-    out.others.push_back({static_cast<std::uint32_t>(s - begin), static_cast<std::uint32_t>(e - s)});
-    out.lines.push_back(kOther);
+    out.others.push_back({out.lines.size(), static_cast<std::uint32_t>(s - begin), static_cast<std::uint32_t>(e - s)});
+    out.lines.emplace_back();
+  }
+
+  static Entry MakeEntry(std::int64_t packed) {
+    if constexpr (kReadMakesValues) {
+      return SignedValue(packed);
+    } else {
+      return packed;
+    }
+  }
+
+  static V ValueOf(const Entry& entry) {
+    if constexpr (kReadMakesValues) {
+      return entry;
+    } else {
+      return SignedValue(entry);
+    }
   }
 
   static std::int64_t Pack(std::uint64_t digits, unsigned fraction, bool negative) {
@@ -191,7 +218,7 @@ class ColumnSummer {
         if (next == nullptr) return line;  // adding will see the CR through
         std::int64_t packed;
         if (shortcut && line - begin >= 17 && end - line >= 32 && ReadPlainLine(line, e, separator, packed)) {
-          out.lines.push_back(packed);
+          out.lines.push_back(MakeEntry(packed));
         } else {
           AddOther(out, begin, line, e);
         }
@@ -273,7 +300,7 @@ class ColumnSummer {
                           negative) &&
           digits < kPow10U64[17] &&  // so that Pack cannot overflow
           (digits != 0 || !negative)) {  // a negative zero (see SignedValue)
-        out.lines.push_back(Pack(digits, fraction, negative));
+        out.lines.push_back(MakeEntry(Pack(digits, fraction, negative)));
       } else {
         AddOther(out, begin, line, e);
       }
