@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "tests/support/modal_watcher.h"
 #include "app/unit1.h"
 #include "listio/file_loading.h"
 #include "listio/line_breaks.h"
@@ -72,38 +73,6 @@ QString ZorukaSumOf(const QByteArray& bytes) {
   return QString::fromUtf8(out).chopped(1);
 }
 
-// Runs `act` once on the first modal widget that `wanted` picks, from a
-// timer, while the code under test sits in that widget's event loop. A
-// widget left open afterwards is closed, so that a failed check cannot hang.
-class ModalWatcher {
- public:
-  ModalWatcher(std::function<bool(QWidget*)> wanted, std::function<void(QWidget*)> act)
-      : wanted_(std::move(wanted)), act_(std::move(act)) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start();
-  }
-
-  bool ran() const { return ran_; }
-
- private:
-  void Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible() || !wanted_(modal)) return;
-    timer_.stop();
-    ran_ = true;
-    act_(modal);
-    if (modal->isVisible()) {
-      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-    }
-  }
-
-  std::function<bool(QWidget*)> wanted_;
-  std::function<void(QWidget*)> act_;
-  QTimer timer_;
-  bool ran_ = false;
-};
-
 // What an error box showed, taken before it is answered with OK.
 struct BoxSeen {
   QString title;
@@ -112,6 +81,8 @@ struct BoxSeen {
   int buttons = 0;
   Qt::WindowModality modality = Qt::NonModal;
 };
+
+using zoruka::test_support::ModalWatcher;
 
 std::unique_ptr<ModalWatcher> WatchMessageBox(BoxSeen& seen) {
   return std::make_unique<ModalWatcher>([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "listio/open_dialog.h"
+#include "tests/support/modal_watcher.h"
 
 namespace {
 
@@ -34,23 +35,17 @@ struct DialogParts {
 // dialog is cancelled so that Execute returns and the test can report.
 class DialogDriver {
  public:
-  explicit DialogDriver(std::function<void(const DialogParts&)> act) : act_(std::move(act)) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start();
-  }
+  explicit DialogDriver(std::function<void(const DialogParts&)> act)
+      : watcher_([](QWidget* w) {
+                   return qobject_cast<QDialog*>(w) != nullptr &&
+                          w->objectName() == QLatin1String(zoruka::listio::kOpenDialogName);
+                 },
+                 [act = std::move(act)](QWidget* w) { Drive(static_cast<QDialog*>(w), act); }) {}
 
-  bool ran() const { return ran_; }
+  bool ran() const { return watcher_.ran(); }
 
  private:
-  void Poll() {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || !dialog->isVisible() ||
-        dialog->objectName() != QLatin1String(zoruka::listio::kOpenDialogName)) {
-      return;
-    }
-    timer_.stop();
-    ran_ = true;
+  static void Drive(QDialog* dialog, const std::function<void(const DialogParts&)>& act) {
     DialogParts parts;
     parts.dialog = dialog;
     parts.files = dialog->findChild<QFileDialog*>(QLatin1String(zoruka::listio::kOpenFileDialogName));
@@ -62,14 +57,11 @@ class DialogDriver {
     dialog->activateWindow();
     if (QTest::qWaitForWindowActive(dialog) && parts.files != nullptr && parts.read_only != nullptr &&
         parts.name != nullptr) {
-      act_(parts);
+      act(parts);
     }
-    if (dialog->isVisible()) dialog->reject();
   }
 
-  std::function<void(const DialogParts&)> act_;
-  QTimer timer_;
-  bool ran_ = false;
+  zoruka::test_support::ModalWatcher watcher_;
 };
 
 void TypeName(const DialogParts& parts, const QString& text) {
