@@ -25,7 +25,6 @@
 
 #include "listio/line_breaks.h"
 #include "summation/calculate.h"
-#include "summation/digit_run.h"
 #include "summation/digits_sse2.h"
 #include "summation/number_reading.h"
 
@@ -298,7 +297,7 @@ class ColumnSummer {
       if (shortcut &&
           ScanPlainNumber(std::string_view(line, static_cast<std::size_t>(e - line)), separator, digits, fraction,
                           negative) &&
-          digits < kPow10U64[17] &&  // so that Pack cannot overflow
+          digits < 100000000000000000u &&  // below 10^17, so that Pack cannot overflow
           (digits != 0 || !negative)) {  // a negative zero (see SignedValue)
         out.lines.push_back(MakeEntry(Pack(digits, fraction, negative)));
       } else {
