@@ -42,7 +42,9 @@ std::string InBlocks(std::string_view text, char separator, std::uint8_t block) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const char separator = (data[0] & 1) != 0 ? ',' : '.';
+  // Mostly "." and ","; also separators the reading could take for a sign,
+  // an exponent, a blank or a digit.
+  const char separator = ".,.,.,- e5"[data[0] % 10];
   const std::uint8_t block = data[1];
   const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
   const std::string_view cut = listio::CutAtZero(text);

@@ -181,8 +181,11 @@ class ColumnSummer {
     return (negative ? -magnitude : magnitude) * 32 + static_cast<std::int64_t>(fraction);
   }
 
-  // The shortcut only for a separator that cannot be taken for a line break.
-  static bool ShortcutFits(char separator) { return separator != '\r' && separator != '\n'; }
+  // The shortcut only for a separator that the general reading cannot take
+  // for something else first: a line break, a blank or a digit.
+  static bool ShortcutFits(char separator) {
+    return separator != '\r' && separator != '\n' && separator != ' ' && (separator < '0' || separator > '9');
+  }
 
   // PlainNumberValue without a branch on the shape: the sign is in the
   // integer and every value is divided, by 10^0 = 1 when there is no fraction
@@ -216,7 +219,7 @@ class ColumnSummer {
         const char* next = AfterBreak(e, end);
         if (next == nullptr) return line;  // adding will see the CR through
         std::int64_t packed;
-        if (shortcut && line - begin >= 17 && end - line >= 32 && ReadPlainLine(line, e, separator, packed)) {
+        if (shortcut && line - begin >= 17 && end - line >= 16 && ReadPlainLine(line, e, separator, packed)) {
           out.lines.push_back(MakeEntry(packed));
         } else {
           AddOther(out, begin, line, e);
@@ -248,33 +251,33 @@ class ColumnSummer {
 
   // A line [s, e) of the form [-+]digits[separator digits] with at most 16
   // digits: its digits, sign and fraction length, packed. False for
-  // anything else. Reads 32 bytes from s and 17 before e.
+  // anything else. Reads 16 bytes from s and 17 before e.
   static bool ReadPlainLine(const char* s, const char* e, char separator, std::int64_t& out) {
     const auto n = static_cast<unsigned>(e - s);
-    if (n == 0 || n > 31) return false;
-    const __m128i low = Load16(s);
-    const __m128i high = Load16(s + 16);
-    const std::uint64_t digits = DigitMask16(low) | (std::uint64_t{DigitMask16(high)} << 16);
-    const __m128i sep = _mm_set1_epi8(separator);
-    const std::uint64_t seps = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, sep))) |
-                               (std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, sep)))} << 16);
+    if (n == 0 || n > 18) return false;  // 16 digits, a sign and a separator
     const unsigned sign = static_cast<unsigned>((s[0] == '-') | (s[0] == '+'));
-    const std::uint64_t body = ((std::uint64_t{1} << n) - 1) & (~std::uint64_t{0} << sign);
-    const std::uint64_t others = body & ~digits;
-    // Nothing but digits, or digits around one separator; and something.
-    if ((others & (others - 1)) != 0 || (others & ~seps) != 0 || body == 0) return false;
-    const unsigned has_separator = others != 0 ? 1u : 0u;
+    // The separator among the first 16 bytes, after the sign; one further
+    // back fails below as a lane that is no digit.
+    const unsigned in_line = n >= 16 ? 0xFFFFu : (1u << n) - 1;
+    const unsigned seps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(s), _mm_set1_epi8(separator)))) &
+                          in_line & (~0u << sign);
+    if ((seps & (seps - 1)) != 0) return false;
+    const unsigned has_separator = seps != 0 ? 1u : 0u;
     const unsigned count = n - sign - has_separator;
-    if (count > 16) return false;
-    const unsigned fraction = has_separator != 0 ? n - 1 - static_cast<unsigned>(std::countr_zero(others)) : 0;
+    if (count > 16 || (count == 0 && has_separator == 0)) return false;
+    const unsigned fraction = has_separator != 0 ? n - 1 - static_cast<unsigned>(std::countr_zero(seps)) : 0;
     // The fraction's digits end at lane 15 of the 16 bytes before e; the
     // whole digits come from a load one byte earlier, which closes the gap
-    // that the separator leaves.
+    // that the separator leaves. Lanes before the number are masked off.
     const __m128i tail = Load16(e - 16);
     const __m128i shifted = Load16(e - 16 - has_separator);
     const __m128i fraction_lanes = LastLanes(fraction);
     const __m128i merged = _mm_or_si128(_mm_and_si128(fraction_lanes, tail), _mm_andnot_si128(fraction_lanes, shifted));
     const __m128i values = _mm_and_si128(_mm_sub_epi8(merged, _mm_set1_epi8('0')), LastLanes(count));
+    // Every byte of the number but sign and separator must be a digit: a
+    // lane above 9 is some other byte.
+    const __m128i nine = _mm_set1_epi8(9);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, nine), nine)) != 0xFFFF) return false;
     const std::uint64_t value = DigitLanesValue(values);
     if (value == 0 && s[0] == '-') return false;  // a negative zero (see SignedValue)
     out = Pack(value, fraction, s[0] == '-');

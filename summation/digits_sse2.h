@@ -20,12 +20,6 @@ inline __m128i LastLanes(unsigned n) { return _mm_loadu_si128(reinterpret_cast<c
 
 inline __m128i Load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-// Bit i is set where byte i of the 16 is an ASCII digit.
-inline unsigned DigitMask16(__m128i bytes) {
-  const __m128i d = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
-}
-
 // The value of 16 lanes holding digit values 0 to 9, lane 0 the most
 // significant: pairs, fours and eights by multiply-adds whose partial sums
 // (at most 99, 9999, 99999999) fit the lanes they land in.

@@ -197,6 +197,9 @@ inline typename A::Value PlainNumberValue(std::uint64_t digits, unsigned fractio
 // sign. False means "not this shape", never "not a number".
 inline bool ScanPlainNumber(std::string_view text, char separator, std::uint64_t& digits_out, unsigned& fraction_out,
                             bool& negative_out) {
+  // A blank separator would be taken here for one that the general reading
+  // skips as a blank first.
+  if (separator == ' ') return false;
   const char* p = text.data();
   const char* const end = p + text.size();
   if (p == end) return false;

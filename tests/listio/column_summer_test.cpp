@@ -84,7 +84,10 @@ const char* const kBreaks[] = {"\n", "\r\n", "\r"};
 TEST(ColumnSummer, AgreesWithLineByLineSumming) {
   std::mt19937_64 rng(1215);
   for (int round = 0; round < 400; ++round) {
-    const char separator = round % 5 == 4 ? ',' : '.';
+    // Mostly the usual separators; now and then one that the reading could
+    // take for a sign, an exponent, a blank or a digit.
+    const char unusual[] = {'-', 'e', ' ', '5'};
+    const char separator = round % 5 == 4 ? ',' : round % 7 == 6 ? unusual[(round / 7) % 4] : '.';
     const bool allow_bad = round % 4 == 0;
     const int breaks = static_cast<int>(rng() % 4);  // 3: mixed
     std::string text;

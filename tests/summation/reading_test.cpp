@@ -141,7 +141,11 @@ TEST(Reading, TextEndsAtItsFirstZeroByte) {
 TEST(Reading, ShortcutAndPiecesAgreeWithTheScanner) {
   std::mt19937_64 rng(20261215);
   const std::string alphabet = "0123456789.-+ eE,x";
+  // The separator is usually "."; a few others could be taken for a blank,
+  // a sign, an exponent or a digit.
+  const char separators[] = {'.', '.', '.', ',', ' ', '-', 'e', '5'};
   for (int i = 0; i < 200000; ++i) {
+    const char separator = separators[rng() % sizeof separators];
     std::string text;
     const int kind = static_cast<int>(rng() % 3);
     const std::size_t len = rng() % (kind == 0 ? 8 : 26);
@@ -151,18 +155,18 @@ TEST(Reading, ShortcutAndPiecesAgreeWithTheScanner) {
     if (rng() % 4 == 0) text.insert(0, 1, "+-"[rng() % 2]);
 
     Arith::Value whole{};
-    NumberScanner<Arith> scanner('.');
+    NumberScanner<Arith> scanner(separator);
     scanner.Feed(text);
     const bool whole_ok = scanner.Finish(whole);
 
     Arith::Value fast{};
-    const bool fast_ok = TryReadNumberWith<Arith>(text, '.', fast);
+    const bool fast_ok = TryReadNumberWith<Arith>(text, separator, fast);
     ASSERT_EQ(fast_ok, whole_ok) << "[" << text << "]";
     if (fast_ok) {
       ASSERT_EQ(Arith::ToBits(fast), Arith::ToBits(whole)) << "[" << text << "]";
     }
 
-    NumberScanner<Arith> pieces('.');
+    NumberScanner<Arith> pieces(separator);
     std::size_t at = 0;
     while (at < text.size()) {
       const std::size_t n = 1 + rng() % 4;
