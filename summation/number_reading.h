@@ -50,10 +50,10 @@ class NumberScanner {
       default:
         break;
     }
-    // No step of the scaling can make a bad value good, so a text that ends
-    // in failure could stop here; it goes on to keep one path for all.
     V v = big_ ? acc_ : A::FromU64(small_);
     std::int64_t n = (exponent_negative_ ? -std::int64_t{exponent_} : std::int64_t{exponent_}) - fraction_digits_;
+    // Counted in 64 bits, so that no number of fraction digits can wrap it;
+    // from -kScaleLimit down the scaling gives zero anyway.
     if (n < -kScaleLimit) n = -kScaleLimit;
     v = ScaleByPowerOfTen<A>(v, static_cast<std::int32_t>(n), flags_);
     if (negative_) v = A::Neg(v);
