@@ -89,45 +89,26 @@ class DifferenceLimit {
 
 // The operations, each as a template over the backend: the flag form, and
 // the plain form checked against it.
-struct MulOp {
-  static constexpr const char* kName = "Mul";
-  template <class A>
-  static Outcome Run(Ext80 a, Ext80 b) {
-    Outcome o;
-    o.bits = A::ToBits(A::Mul(A::FromBits(a), A::FromBits(b), o.flags));
-    return o;
+// Multiply, divide and add differ only in the operation they name.
+#define ZORUKA_BINARY_OP(Struct, Operation)                                   \
+  struct Struct {                                                             \
+    static constexpr const char* kName = #Operation;                          \
+    template <class A>                                                        \
+    static Outcome Run(Ext80 a, Ext80 b) {                                    \
+      Outcome o;                                                              \
+      o.bits = A::ToBits(A::Operation(A::FromBits(a), A::FromBits(b), o.flags)); \
+      return o;                                                               \
+    }                                                                         \
+    template <class A>                                                        \
+    static Outcome Plain(Ext80 a, Ext80 b) {                                  \
+      return {A::ToBits(A::Operation(A::FromBits(a), A::FromBits(b))), 0, 0}; \
+    }                                                                         \
   }
-  template <class A>
-  static Outcome Plain(Ext80 a, Ext80 b) {
-    return {A::ToBits(A::Mul(A::FromBits(a), A::FromBits(b))), 0, 0};
-  }
-};
-struct DivOp {
-  static constexpr const char* kName = "Div";
-  template <class A>
-  static Outcome Run(Ext80 a, Ext80 b) {
-    Outcome o;
-    o.bits = A::ToBits(A::Div(A::FromBits(a), A::FromBits(b), o.flags));
-    return o;
-  }
-  template <class A>
-  static Outcome Plain(Ext80 a, Ext80 b) {
-    return {A::ToBits(A::Div(A::FromBits(a), A::FromBits(b))), 0, 0};
-  }
-};
-struct AddOp {
-  static constexpr const char* kName = "Add";
-  template <class A>
-  static Outcome Run(Ext80 a, Ext80 b) {
-    Outcome o;
-    o.bits = A::ToBits(A::Add(A::FromBits(a), A::FromBits(b), o.flags));
-    return o;
-  }
-  template <class A>
-  static Outcome Plain(Ext80 a, Ext80 b) {
-    return {A::ToBits(A::Add(A::FromBits(a), A::FromBits(b))), 0, 0};
-  }
-};
+ZORUKA_BINARY_OP(MulOp, Mul);
+ZORUKA_BINARY_OP(DivOp, Div);
+ZORUKA_BINARY_OP(AddOp, Add);
+#undef ZORUKA_BINARY_OP
+
 struct RoundToIntOp {
   static constexpr const char* kName = "RoundToInt";
   template <class A>
