@@ -1,7 +1,7 @@
 // Sixteen ASCII digits at a time, on any x86-64 (SSE2 is part of its base).
 #pragma once
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ZORUKA_PORTABLE_READER)
 #define ZORUKA_HAVE_SSE2 1
 #include <emmintrin.h>
 

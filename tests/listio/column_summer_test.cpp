@@ -109,8 +109,16 @@ TEST(ColumnSummer, EdgesOfTheShortcut) {
   const std::vector<std::string> texts = {
       padding + "\n-0\n-.\n.\n+.5\n1.\n",
       padding + "\n-5e-3100\n-0\n-0.00\n",  // the total underflows to -0, and -0 keeps it there
+      // The same with the -0 lines inside the block, where the fast reader
+      // takes lines: read as integers they would be +0 and turn the total.
+      padding + "\n-5e-3100\n-0\n-0.00\n-.0\n-000\n-0\n-0\n-0\n-0\n-0\n-0\n-0\n",
       padding + "\n1234567890123456\n-1234567890.123456\n0.1234567890123456\n12345678901234567\n",
       padding + "\n" + std::string(31, '9') + "\n" + std::string(32, '1') + "\n",
+      // Around every digit bound: 16 and 17 digits, where 2^63 and 2^64
+      // fall, and 20 digits, which no 64-bit integer holds.
+      padding + "\n99999999999999999\n-99999999999999999\n999999999999999999\n9999999999999999999\n" +
+          "9223372036854775807\n-9223372036854775808\n18446744073709551615\n18446744073709551616\n" +
+          "99999999999999999999\n1.8446744073709551615\n-0.9999999999999999999\n" + padding + "\n",
       padding + "\n1E308\n1E308\n",
       padding + "\n1\r\n2\r\r\n3\n\r4",
       padding + "\n1\n\n2\n",
