@@ -15,6 +15,7 @@
 
 #include "summation/arith.h"
 #include "summation/ext80.h"
+#include "summation/plain_number.h"
 #include "summation/scale.h"
 
 namespace zoruka {
@@ -179,74 +180,6 @@ class NumberScanner {
   std::int64_t fraction_digits_ = 0;
   std::int32_t exponent_ = 0;
 };
-
-// The value of a text whose digits, at most 19 of them, make `digits`, with
-// `fraction` of them after the separator and no exponent: what the scanner
-// computes, since such an accumulator is exact and the scaling is then one
-// division by an exact power of ten.
-template <class A>
-inline typename A::Value PlainNumberValue(std::uint64_t digits, unsigned fraction, bool negative) {
-  // Below 2^63 a signed conversion is exact too, and cheaper on the x87.
-  typename A::Value v = digits >> 63 == 0 ? A::FromI64(static_cast<std::int64_t>(digits)) : A::FromU64(digits);
-  if (fraction != 0) v = A::Div(v, Pow10Values<A>::Get().low[fraction]);
-  return negative ? A::Neg(v) : v;
-}
-
-// The common shapes, [-+]digits[.digits] with at most 19 digits in all:
-// their digits as an integer, how many of them follow the separator, and the
-// sign. False means "not this shape", never "not a number".
-inline bool ScanPlainNumber(std::string_view text, char separator, std::uint64_t& digits_out, unsigned& fraction_out,
-                            bool& negative_out) {
-  // A blank separator would be taken here for one that the general reading
-  // skips as a blank first.
-  if (separator == ' ') return false;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  if (p == end) return false;
-  bool negative = false;
-  if (*p == '-' || *p == '+') {
-    negative = *p == '-';
-    ++p;
-  }
-  std::uint64_t acc = 0;
-  unsigned digits = 0;
-  unsigned fraction = 0;
-  const char* const mantissa = p;
-  while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
-    acc = acc * 10 + static_cast<unsigned>(*p - '0');
-    ++p;
-    ++digits;
-  }
-  if (p != end) {
-    if (*p != separator) return false;
-    ++p;
-    const char* const fraction_start = p;
-    while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
-      acc = acc * 10 + static_cast<unsigned>(*p - '0');
-      ++p;
-    }
-    fraction = static_cast<unsigned>(p - fraction_start);
-    digits += fraction;
-    if (p != end) return false;
-  }
-  if (digits > 19 || (digits == 0 && p == mantissa)) return false;
-  digits_out = acc;
-  fraction_out = fraction;
-  negative_out = negative;
-  return true;
-}
-
-// The common shapes read without the scanner, to the same bits. False means
-// "not handled here", never "not a number".
-template <class A>
-inline bool TryReadPlainNumber(std::string_view text, char separator, typename A::Value& out) {
-  std::uint64_t digits;
-  unsigned fraction;
-  bool negative;
-  if (!ScanPlainNumber(text, separator, digits, fraction, negative)) return false;
-  out = PlainNumberValue<A>(digits, fraction, negative);
-  return true;
-}
 
 template <class A>
 bool TryReadNumberWith(std::string_view text, char separator, typename A::Value& out) {

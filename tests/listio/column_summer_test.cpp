@@ -22,10 +22,18 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
   return os << std::hex << o.bits << std::dec << " [" << o.failure << "]";
 }
 
+// Every line through the general reading alone, none through the plain
+// shape's reader, which the column summer is built on.
 Outcome Reference(std::string_view text, char separator) {
   Summer summer(separator);
   try {
-    for (const auto line : SplitLines(text)) summer.AddLine(line);
+    for (const auto line : SplitLines(text)) {
+      NumberScanner<Arith> scanner(separator);
+      scanner.Feed(line);
+      Arith::Value v;
+      if (!scanner.Finish(v)) ThrowNotANumber(line);
+      summer.AddValue(v);
+    }
   } catch (const Exception& e) {
     return {std::bit_cast<std::uint64_t>(summer.Total()), e.Message()};
   }
