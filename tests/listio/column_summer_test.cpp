@@ -140,6 +140,27 @@ TEST(ColumnSummer, EdgesOfTheShortcut) {
   }
 }
 
+// Separators that the general reading could take for a blank, a digit, a
+// sign or an exponent, each in one small line with room around it, so that
+// any line read differently shows in the total's bits.
+TEST(ColumnSummer, UnusualSeparators) {
+  std::mt19937_64 rng(5);
+  std::string padding;
+  for (int i = 0; i < 12; ++i) padding += "0\n";
+  const char* const lines[] = {"15", "51", "5", "-5", "+5", "555", "1 5", " 5", "5 ", " 5 ", "e5", "1e5", "5e1",
+                               "-e1", "--5", "1-5", "0.5", "1+5", "+-5", "10", "01", "0 0", "-0", "e", "1e"};
+  for (const char separator : {' ', '0', '1', '5', '9', '-', '+', 'e', 'E', '.'}) {
+    for (const char* line : lines) {
+      const std::string text = padding + line + "\n" + padding;
+      const Outcome expected = Reference(text, separator);
+      for (const std::size_t max_block : {1u, 40u, 1u << 20}) {
+        EXPECT_EQ(InBlocks(text, separator, rng, max_block), expected)
+            << "[" << line << "] with separator [" << separator << "]";
+      }
+    }
+  }
+}
+
 // Every way of cutting short texts full of lone CRs and empty lines, where a
 // block that begins with a lone CR once made the next block's LF vanish.
 TEST(ColumnSummer, EveryCutOfShortTexts) {
