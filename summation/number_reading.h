@@ -31,8 +31,12 @@ class NumberScanner {
   explicit NumberScanner(char separator) : separator_(separator) {}
 
   void Feed(std::string_view piece) {
-    if (ended_) return;
-    for (const char c : piece) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    while (!ended_) {
+      p = TakeRun(p, end);
+      if (p == end) return;
+      const char c = *p++;
       if (c == '\0') {
         ended_ = true;
         return;
@@ -91,6 +95,53 @@ class NumberScanner {
       big_ = true;
     }
     acc_ = A::Add(A::Mul(acc_, A::FromU64(10), flags_), A::FromU64(d), flags_);
+  }
+
+  // The bytes from p that Step would take one at a time without leaving the
+  // state, taken here in a tight loop, so that no shape of a long line is
+  // slow: the same steps, or none where they cannot change the outcome.
+  // Returns where the state may change: at the first other byte (a zero
+  // byte among them), or at the end.
+  const char* TakeRun(const char* p, const char* end) {
+    switch (state_) {
+      case State::kFail:
+        // Nothing undoes a failure, and after one not even the text's end
+        // matters.
+        return end;
+      case State::kLead:
+      case State::kTrail:
+        while (p != end && *p == ' ') ++p;
+        return p;
+      case State::kWhole:
+      case State::kFraction:
+        return TakeDigits(p, end);
+      case State::kExpDigits:
+        while (p != end && IsDigit(*p) && state_ == State::kExpDigits) ExponentDigit(DigitOf(*p++));
+        return p;
+      default:
+        return p;
+    }
+  }
+
+  const char* TakeDigits(const char* p, const char* end) {
+    const char* const start = p;
+    // Zeros before the first other digit: 0 × 10 + 0 is 0, so they leave
+    // the accumulator as it is and only count as fraction digits.
+    if (!big_ && small_ == 0) {
+      while (p != end && *p == '0') ++p;
+    }
+    for (; p != end && IsDigit(*p); ++p) {
+      Digit(DigitOf(*p));
+      // The flags only gather, and Finish fails while a failing one is set
+      // (the accumulator overflowed, some 4933 digits in): every later byte
+      // would leave the outcome as it is, so none is looked at.
+      if ((flags_ & kFlagsThatFail) != 0) [[unlikely]] {
+        state_ = State::kFail;
+        return end;
+      }
+    }
+    if (state_ == State::kFraction) fraction_digits_ += p - start;
+    return p;
   }
 
   void ExponentDigit(unsigned d) {
