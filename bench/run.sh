@@ -209,7 +209,7 @@ if [ "$shapes" = 1 ]; then
   # plain tools so that it is obviously that shape.
   n=100000000
   repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }  # repeat CHAR COUNT
-  lines_of() { yes "$1" | head -c "$2"; }             # lines_of LINE BYTES
+  lines_of() { { yes "$1" || true; } | head -c "$2"; }  # lines_of LINE BYTES (yes ends on SIGPIPE)
   make_shape() {
     case "$1" in
       sevens) repeat 7 $n; echo ;;
@@ -222,7 +222,7 @@ if [ "$shapes" = 1 ]; then
       fraction-4000) lines_of "0.$(repeat 7 4000)" $n ;;
       digits-20) lines_of 12345678901234567890 $n ;;
       one-digit-lines) lines_of 1 $n ;;
-      crlf-lines) yes $'-1.5\r' | head -c $n ;;
+      crlf-lines) lines_of $'-1.5\r' $n ;;
     esac
   }
   shape_names=(sevens one-then-zeros leading-zeros zero-fraction leading-blanks trailing-blanks long-exponent

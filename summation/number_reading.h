@@ -94,7 +94,14 @@ class NumberScanner {
       acc_ = A::FromU64(small_);
       big_ = true;
     }
-    acc_ = A::Add(A::Mul(acc_, A::FromU64(10), flags_), A::FromU64(d), flags_);
+    // From a finite accumulator of at least 2^64, times ten plus a digit
+    // can raise no invalid operation and no underflow, and it overflows
+    // exactly when the result is infinite (rounding to nearest answers an
+    // overflow with an infinity); inexact is quiet. So the flags that decide
+    // the outcome come from one test, without reading the status word after
+    // every step.
+    acc_ = A::Add(A::Mul(acc_, A::FromU64(10)), A::FromU64(d));
+    if (A::IsInf(acc_)) [[unlikely]] flags_ |= kFlagOverflow;
   }
 
   // The bytes from p that Step would take one at a time without leaving the
