@@ -209,7 +209,7 @@ if [ "$shapes" = 1 ]; then
   # plain tools so that it is obviously that shape.
   n=100000000
   repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }  # repeat CHAR COUNT
-  lines_of() { { yes "$1" || true; } | head -c "$2"; }  # lines_of LINE BYTES (yes ends on SIGPIPE)
+  lines_of() { { yes -- "$1" || true; } | head -c "$2"; }  # lines_of LINE BYTES (yes ends on SIGPIPE)
   make_shape() {
     case "$1" in
       sevens) repeat 7 $n; echo ;;

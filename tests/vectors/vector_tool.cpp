@@ -223,15 +223,21 @@ std::vector<std::string> MakeSeamList(std::string& text) {
   };
   auto random_line = [&]() -> std::string {
     switch (next(10)) {
-      case 0: return "-0" + std::string(next(2) ? ".000" : "");
-      case 1: return digits(1 + next(3)) + "e-" + std::to_string(next(20));
+      case 0: return next(2) != 0 ? "-0.000" : "-0";
+      case 1: {
+        const std::string mantissa = digits(1 + next(3));
+        return mantissa + "e-" + std::to_string(next(20));
+      }
       case 2: return " " + digits(1 + next(4)) + ".5 ";
       default: {
         std::string line = next(3) == 0 ? "-" : next(5) == 0 ? "+" : "";
         const std::uint64_t n = 1 + next(20);
-        std::string d = digits(n);
-        if (next(3) != 0) d.insert(next(n + 1), 1, '.');
-        return line + d;
+        line += digits(n);
+        if (next(3) != 0) {
+          const std::uint64_t at = line.size() - n + next(n + 1);
+          line.insert(at, 1, '.');
+        }
+        return line;
       }
     }
   };
@@ -246,13 +252,19 @@ std::vector<std::string> MakeSeamList(std::string& text) {
   };
   for (std::size_t k = 1; k <= 22; ++k) {
     const std::size_t line_start = k * kCliBlock - k % 22;
-    while (text.size() + 48 < line_start) add(random_line(), breaks[next(5)]);
+    while (text.size() + 48 < line_start) {
+      const std::string line = random_line();  // one call at a time: the order of arguments is unspecified
+      add(line, breaks[next(5)]);
+    }
     // The gap left is at least 20 bytes: two at a time, and three once when
     // it is odd.
     while (text.size() < line_start) add(text.size() + 3 == line_start ? "00" : "0", "\n");
     add(seam_lines[k % 5], "\r\n");
   }
-  for (int i = 0; i < 100; ++i) add(random_line(), breaks[next(5)]);
+  for (int i = 0; i < 100; ++i) {
+    const std::string line = random_line();
+    add(line, breaks[next(5)]);
+  }
   return lines;
 }
 
