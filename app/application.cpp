@@ -78,10 +78,11 @@ bool TApplication::event(QEvent* event) {
   return QApplication::event(event);
 }
 
-QIcon MainIcon() { return QIcon(QPixmap(kMainIconXpm)); }
+QIcon MainIcon() { return QIcon::fromTheme(QString::fromLatin1(kApplicationId), QIcon(QPixmap(kMainIconXpm))); }
 
 void SetUpApplication(QApplication& app) {
   QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
   QApplication::setWindowIcon(MainIcon());
   QFont::insertSubstitution(QString::fromUtf8(kWindowFontFamily), QString::fromUtf8(kWindowFontFallback));
   // Closing the main window ends the program, with no question asked.

@@ -19,6 +19,9 @@ namespace zoruka::app {
 
 // The application title: the taskbar's caption and every error box's.
 inline constexpr char kApplicationTitle[] = "ゾルカ";
+// The name the desktop knows the program by: its desktop entry, metainfo and
+// theme icon are installed under it.
+inline constexpr char kApplicationId[] = "org.zoruka.Zoruka";
 // The window's font, and what stands in for it where it is not installed.
 inline constexpr char kWindowFontFamily[] = "ＭＳ Ｐゴシック";
 inline constexpr char kWindowFontFallback[] = "IPAPGothic";
@@ -39,7 +42,8 @@ class TApplication : public QApplication {
   bool event(QEvent* event) override;
 };
 
-// The icon MAINICON: 32 × 32 in 16 colours.
+// The icon MAINICON: 32 × 32 in 16 colours; the installed theme's copy of
+// it, drawn at every size, where there is one.
 QIcon MainIcon();
 
 // Title, icon and font fallback; what start-up does before the window.
