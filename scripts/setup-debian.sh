@@ -11,6 +11,9 @@ packages=(
   xvfb xauth
   locales datamash mawk time
   qemu-user g++-aarch64-linux-gnu
+  # The Debian package and the checks of what it installs.
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream
+  librsvg2-bin python3 hicolor-icon-theme x11-utils
 )
 
 SUDO=""
