@@ -13,7 +13,7 @@ packages=(
   qemu-user g++-aarch64-linux-gnu
   # The Debian package and the checks of what it installs.
   dpkg-dev fakeroot file lintian desktop-file-utils appstream
-  librsvg2-bin python3 hicolor-icon-theme x11-utils
+  librsvg2-bin python3 man-db hicolor-icon-theme x11-utils
 )
 
 SUDO=""
