@@ -91,12 +91,10 @@ InputFile::Block InputFile::Read(char* buf, std::size_t capacity) {
     const ssize_t got = ::read(fd_.get(), buf + block.size, capacity - block.size);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
-      end_seen_ = got == 0;
       stopped_ = block.ends_input = true;
       break;
     }
     const auto n = static_cast<std::size_t>(got);
-    offset_ += n;
     const void* zero = std::memchr(buf + block.size, '\0', n);
     if (zero != nullptr) {
       block.size = static_cast<std::size_t>(static_cast<const char*>(zero) - buf);
@@ -112,12 +110,9 @@ void InputFile::CheckUnchanged() const {
   if (!watched_) return;
   struct stat now {};
   // The modification time alone would miss a change within its coarse tick,
-  // and the size alone a change back to the same size; where the end was
-  // read, it must also lie where the size said. Files of the kernel's
-  // pseudo file systems report a size of 0 whatever they hold: for them the
-  // end is wherever it is met.
+  // the size alone a rewrite that keeps it.
   const bool changed = ::fstat(fd_.get(), &now) != 0 || static_cast<std::uint64_t>(now.st_size) != size_ ||
-                       !SameTime(now.st_mtim, modified_) || (end_seen_ && size_ != 0 && offset_ != size_);
+                       !SameTime(now.st_mtim, modified_);
   if (changed) ThrowOpenFailure(path_);
 }
 

@@ -50,8 +50,7 @@ class InputFile {
   Block Read(char* buf, std::size_t capacity);
 
   // Throws EFOpenError when the file changed while it was open: its size or
-  // modification time differs from the open's, or a read met its end
-  // elsewhere than at the size it had then. A file that grows or shrinks
+  // modification time differs from the open's. A file that grows or shrinks
   // under the reader may have given a line cut by the change; with the open
   // failure instead, nothing cut is ever taken for whole. Standard input is
   // taken as it comes.
@@ -69,8 +68,6 @@ class InputFile {
   bool watched_ = false;  // a regular file opened by name
   std::uint64_t size_ = 0;
   timespec modified_{};
-  std::uint64_t offset_ = 0;  // bytes read so far, the zero byte and after it included
-  bool end_seen_ = false;
   bool stopped_ = false;      // the input ended: nothing more is read
 };
 
