@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <string_view>
 
+#include "listio/line_breaks.h"
 #include "summation/failures.h"
 
 namespace zoruka::listio {
@@ -94,14 +95,13 @@ InputFile::Block InputFile::Read(char* buf, std::size_t capacity) {
       stopped_ = block.ends_input = true;
       break;
     }
-    const auto n = static_cast<std::size_t>(got);
-    const void* zero = std::memchr(buf + block.size, '\0', n);
-    if (zero != nullptr) {
-      block.size = static_cast<std::size_t>(static_cast<const char*>(zero) - buf);
+    const std::string_view data(buf + block.size, static_cast<std::size_t>(got));
+    const std::string_view kept = CutAtZero(data);
+    block.size += kept.size();
+    if (kept.size() != data.size()) {
       stopped_ = block.ends_input = true;
       break;
     }
-    block.size += n;
   }
   return block;
 }
