@@ -194,11 +194,7 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
   Options options = ParseArguments(argc, argv);
-  if (!options.have_separator) {
-    zoruka::LoadDecimalSeparator();
-    options.separator = zoruka::DecimalSeparator();
-  }
-  zoruka::SetDecimalSeparator(options.separator);
+  if (!options.have_separator) options.separator = zoruka::LoadDecimalSeparator();
   try {
     return Run(options);
   } catch (const zoruka::Exception& failure) {

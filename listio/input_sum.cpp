@@ -161,6 +161,13 @@ class Pipeline {
 
 }  // namespace
 
+std::string SumText(std::string_view text, char separator) {
+  Column column(separator);
+  column.Feed(CutAtZero(text));
+  column.Finish();
+  return column.Summer().TotalText();
+}
+
 std::string SumInputs(const std::vector<std::string>& paths, char separator, unsigned threads) {
   if (threads <= 1) return SumOnOneThread(paths, separator);
   Pipeline pipeline(paths, separator, threads);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zoruka::listio {
@@ -17,5 +18,9 @@ namespace zoruka::listio {
 // in order; the result is the same to the bit. Memory stays bounded whatever
 // the size of the inputs or of their lines.
 std::string SumInputs(const std::vector<std::string>& paths, char separator, unsigned threads);
+
+// The total of a text's lines, as SumInputs gives it for one input of these
+// bytes: the same total, or the same failure.
+std::string SumText(std::string_view text, char separator);
 
 }  // namespace zoruka::listio
