@@ -101,20 +101,6 @@ Options ParseArguments(int argc, char** argv) {
   return options;
 }
 
-// Feeds one input to the splitter block by block, up to its first zero byte.
-template <class Splitter>
-void ReadInput(const std::string& path, Splitter& splitter, char* block) {
-  zoruka::listio::InputFile file = zoruka::listio::OpenInput(path);
-  for (;;) {
-    const zoruka::listio::InputFile::Block got = file.Read(block, zoruka::listio::kBlockBytes);
-    splitter.Feed(std::string_view(block, got.size));
-    if (got.ends_input) break;
-  }
-  // Before the last line is printed: it may be the one the change cut.
-  file.CheckUnchanged();
-  splitter.Finish();
-}
-
 class Output {
  public:
   ~Output() { Flush(); }
@@ -180,7 +166,7 @@ int Run(const Options& options) {
     Output out;
     BitsHandler handler(options.separator, out);
     zoruka::listio::LineSplitter<BitsHandler> splitter(handler);
-    for (const std::string& path : options.files) ReadInput(path, splitter, block.get());
+    for (const std::string& path : options.files) zoruka::listio::SplitInput(path, splitter, block.get());
     return 0;
   }
   const std::string total = zoruka::listio::SumInputs(options.files, options.separator, options.threads);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace zoruka::listio {
 
@@ -80,5 +81,21 @@ InputFile OpenRegularFile(const std::string& path);
 
 // The same, with "-" for standard input.
 InputFile OpenInput(const std::string& path);
+
+// Feeds one input to a LineSplitter (line_breaks.h) block by block, up to
+// its first zero byte, through `block` of kBlockBytes. The input's last
+// line is ended only once the file is known not to have changed: a line cut
+// by a change is never handed over as whole.
+template <class Splitter>
+void SplitInput(const std::string& path, Splitter& splitter, char* block) {
+  InputFile file = OpenInput(path);
+  for (;;) {
+    const InputFile::Block got = file.Read(block, kBlockBytes);
+    splitter.Feed(std::string_view(block, got.size));
+    if (got.ends_input) break;
+  }
+  file.CheckUnchanged();
+  splitter.Finish();
+}
 
 }  // namespace zoruka::listio

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "listio/file_loading.h"
+#include "listio/input_file.h"
 #include "listio/input_sum.h"
+#include "listio/line_breaks.h"
 #include "summation/failures.h"
 
 extern "C" ssize_t __real_read(int fd, void* buf, size_t count);
@@ -111,6 +113,25 @@ class ChangingFileTest : public testing::Test {
       return "failure: " + e.Message();
     }
   }
+  // The lines zoruka-sum --read-bits reads, each ended by "|", or the failure
+  // after the lines handed over before it.
+  static std::string Split(const std::string& path) {
+    struct Lines {
+      std::string text;
+      void Line(std::string_view line) { text.append(line).append("|"); }
+      void LongLineBegin() {}
+      void LongLinePiece(std::string_view piece) { text.append(piece); }
+      void LongLineEnd() { text.append("|"); }
+    } lines;
+    LineSplitter<Lines> splitter(lines);
+    std::vector<char> block(kBlockBytes);
+    try {
+      SplitInput(path, splitter, block.data());
+    } catch (const Exception& e) {
+      return lines.text + "failure: " + e.Message();
+    }
+    return lines.text;
+  }
 
   fs::path dir_;
   std::string path_;
@@ -151,11 +172,15 @@ TEST_F(ChangingFileTest, GrowingOrShrinkingBetweenSizeAndReadFailsToOpen) {
     std::string before;
     Change change;
     int seconds_later;  // where the change leaves the modification time
+    // What --read-bits reads as it streams: the lines that ended in the
+    // bytes read, before the failure; never the last line, which the
+    // change may have cut.
+    std::string streamed;
   } cases[] = {
-      {"grows within a tick", "1\n2", grow, 0},
-      {"shrinks within a tick", "1\n23\n", shrink, 0},
-      {"emptied", "1\n23\n", empty, 1},
-      {"rewritten to the same size", "1\n23\n", rewrite, 1},
+      {"grows within a tick", "1\n2", grow, 0, "1|23|"},
+      {"shrinks within a tick", "1\n23\n", shrink, 0, "1|"},
+      {"emptied", "1\n23\n", empty, 1, ""},
+      {"rewritten to the same size", "1\n23\n", rewrite, 1, "1|45|"},
   };
   const auto change_of = [&](const auto& c) {
     const timespec before = ModifiedAt(path_);
@@ -174,6 +199,12 @@ TEST_F(ChangingFileTest, GrowingOrShrinkingBetweenSizeAndReadFailsToOpen) {
       EXPECT_EQ(Sum(path_, threads), OpenFailure()) << c.why << ", " << threads << " threads";
       EXPECT_TRUE(change.Ran()) << c.why;
     }
+    {
+      WriteFile(path_, c.before);
+      ChangeBeforeNextRead change(change_of(c));
+      EXPECT_EQ(Split(path_), c.streamed + OpenFailure()) << c.why;
+      EXPECT_TRUE(change.Ran()) << c.why;
+    }
   }
 }
 
@@ -189,11 +220,18 @@ TEST_F(ChangingFileTest, ReplacedFileIsReadWholeOrFailsToOpen) {
   Replace(path_, new_text);
   EXPECT_EQ(Load(path_), "30\r\n40\r\n50\r\n");
   EXPECT_EQ(Sum(path_, 2), "120");
+  EXPECT_EQ(Split(path_), "30|40|50|");
 
   WriteFile(path_, old_text);
   {
     ChangeBeforeNextRead change([&] { Replace(path_, new_text); });
     EXPECT_EQ(Load(path_), "1\r\n2\r\n");
+    EXPECT_TRUE(change.Ran());
+  }
+  {
+    WriteFile(path_, old_text);
+    ChangeBeforeNextRead change([&] { Replace(path_, new_text); });
+    EXPECT_EQ(Split(path_), "1|2|");
     EXPECT_TRUE(change.Ran());
   }
   for (const unsigned threads : {1u, 2u}) {
@@ -207,6 +245,7 @@ TEST_F(ChangingFileTest, ReplacedFileIsReadWholeOrFailsToOpen) {
   ASSERT_EQ(::mkfifo(path_.c_str(), 0644), 0);
   EXPECT_EQ(Load(path_), OpenFailure());
   EXPECT_EQ(Sum(path_, 2), OpenFailure());
+  EXPECT_EQ(Split(path_), OpenFailure());
   fs::remove(path_);
   fs::create_directory(path_);
   EXPECT_EQ(Load(path_), OpenFailure());
