@@ -62,7 +62,8 @@ void ShowStartupFailure(const std::exception& failure, const char* program_path)
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), decimal_separator_(LoadDecimalSeparator()) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
@@ -74,8 +75,13 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 bool TApplication::event(QEvent* event) {
-  if (event->type() == QEvent::LocaleChange) LoadDecimalSeparator();
+  if (event->type() == QEvent::LocaleChange) decimal_separator_ = LoadDecimalSeparator();
   return QApplication::event(event);
+}
+
+char DecimalSeparator() {
+  if (const auto* app = qobject_cast<const TApplication*>(QCoreApplication::instance())) return app->DecimalSeparator();
+  return LoadDecimalSeparator();
 }
 
 QIcon MainIcon() { return QIcon::fromTheme(QString::fromLatin1(kApplicationId), QIcon(QPixmap(kMainIconXpm))); }

@@ -36,11 +36,22 @@ class TApplication : public QApplication {
   // is shown in the error box as well, and the event loop carries on.
   bool notify(QObject* receiver, QEvent* event) override;
 
+  // The decimal separator the commands read and write numbers with: the
+  // system locale's, read when the application starts.
+  char DecimalSeparator() const noexcept { return decimal_separator_; }
+
  protected:
   // A change of the system's locale re-reads the decimal separator; the
   // next command uses the new one.
   bool event(QEvent* event) override;
+
+ private:
+  char decimal_separator_;
 };
+
+// The running application's decimal separator; the system locale's when the
+// application object is not a TApplication.
+char DecimalSeparator();
 
 // The icon MAINICON: 32 × 32 in 16 colours; the installed theme's copy of
 // it, drawn at every size, where there is one.

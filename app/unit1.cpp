@@ -12,11 +12,9 @@
 #include "app/application.h"
 #include "app/menu_keys.h"
 #include "app/ui_unit1.h"
-#include "listio/clipboard_commands.h"
-#include "listio/column_summer.h"
+#include "app/clipboard_commands.h"
 #include "listio/file_loading.h"
-#include "listio/line_breaks.h"
-#include "summation/decimal_separator.h"
+#include "listio/input_sum.h"
 
 namespace {
 
@@ -105,22 +103,18 @@ void TForm1::Bind(QAction* item, void (TForm1::*handler)(TObject*)) {
 }
 
 void TForm1::Button1Click(TObject* /*Sender*/) {
-  // The field's text lines, not its wrapped display lines, summed by the
-  // engine zoruka-sum sums a file with, so that both give one total for one
-  // text.
+  // The field's text lines, not its wrapped display lines, summed as
+  // zoruka-sum sums a file, so that both give one total for one text.
   const QByteArray text = Memo1->LinesUtf8();
-  zoruka::listio::ColumnSummer<zoruka::Arith> column(zoruka::DecimalSeparator());
-  column.Feed(zoruka::listio::CutAtZero(View(text)));
-  column.Finish();
-  const std::string total = column.Summer().TotalText();
+  const std::string total = zoruka::listio::SumText(View(text), zoruka::app::DecimalSeparator());
   if (View(Edit1->text().toUtf8()) != total) {
     Edit1->setText(QString::fromUtf8(total.data(), static_cast<qsizetype>(total.size())));
   }
 }
 
-void TForm1::K1Click(TObject* /*Sender*/) { zoruka::listio::PasteReplacing(Memo1, &ReplaceListText); }
+void TForm1::K1Click(TObject* /*Sender*/) { zoruka::app::PasteReplacing(Memo1, &ReplaceListText); }
 
-void TForm1::K2Click(TObject* /*Sender*/) { zoruka::listio::CopyWholeText(Edit1); }
+void TForm1::K2Click(TObject* /*Sender*/) { zoruka::app::CopyWholeText(Edit1); }
 
 void TForm1::K3Click(TObject* Sender) { Button1Click(Sender); }
 

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "summation/arith.h"
-#include "summation/decimal_separator.h"
 #include "summation/failures.h"
 #include "summation/number_reading.h"
 #include "summation/number_writing.h"
@@ -30,7 +29,6 @@ class BasicSummer {
  public:
   using V = typename A::Value;
 
-  BasicSummer() : BasicSummer(DecimalSeparator()) {}
   explicit BasicSummer(char separator) : separator_(separator) {}
 
   void AddLine(std::string_view line) {
@@ -97,7 +95,6 @@ using Summer = BasicSummer<Arith>;
 
 // The whole command: the total's text for these lines, or the failure of the
 // first line that is not a number or that makes the total overflow.
-std::string Calculate(std::span<const std::string_view> lines);
 std::string Calculate(std::span<const std::string_view> lines, char separator);
 
 }  // namespace zoruka

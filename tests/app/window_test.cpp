@@ -36,7 +36,7 @@
 #include "app/unit1.h"
 #include "listio/file_loading.h"
 #include "listio/line_breaks.h"
-#include "listio/open_dialog.h"
+#include "app/open_dialog.h"
 #include "summation/calculate.h"
 #include "summation/decimal_separator.h"
 #include "summation/failures.h"
@@ -54,7 +54,7 @@ std::string_view View(const QByteArray& bytes) {
 QString SumOfBytes(const QByteArray& bytes) {
   const std::vector<std::string_view> lines = zoruka::listio::SplitLines(zoruka::listio::CutAtZero(View(bytes)));
   try {
-    return U8(zoruka::Calculate(lines));
+    return U8(zoruka::Calculate(lines, zoruka::app::DecimalSeparator()));
   } catch (const zoruka::Exception& failure) {
     return U8(zoruka::ErrorBoxText(failure));
   }
@@ -100,9 +100,9 @@ std::unique_ptr<ModalWatcher> WatchMessageBox(BoxSeen& seen) {
 // Types a full path into the open dialog's name box and presses Return.
 std::unique_ptr<ModalWatcher> ChooseInOpenDialog(const QString& path) {
   return std::make_unique<ModalWatcher>(
-      [](QWidget* w) { return w->objectName() == QLatin1String(zoruka::listio::kOpenDialogName); },
+      [](QWidget* w) { return w->objectName() == QLatin1String(zoruka::app::kOpenDialogName); },
       [path](QWidget* w) {
-        auto* files = w->findChild<QFileDialog*>(QLatin1String(zoruka::listio::kOpenFileDialogName));
+        auto* files = w->findChild<QFileDialog*>(QLatin1String(zoruka::app::kOpenFileDialogName));
         // Qt's own name for the file dialog's name box.
         auto* name = files != nullptr ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
         if (name == nullptr) return;
@@ -598,7 +598,8 @@ void WindowTest::eachLineBreakIsOneParagraphBreak() {
 }
 
 void WindowTest::separatorFollowsLocaleChange() {
-  if (zoruka::SeparatorOfLocale("de_DE.UTF-8") != ',') QSKIP("the de_DE.UTF-8 locale is not installed");
+  // scripts/setup-debian.sh installs the locale; a skip would count as a pass.
+  if (zoruka::SeparatorOfLocale("de_DE.UTF-8") != ',') QFAIL("the de_DE.UTF-8 locale is not installed");
   const QByteArray saved = qgetenv("LC_ALL");
   const bool had = qEnvironmentVariableIsSet("LC_ALL");
   qputenv("LC_ALL", "de_DE.UTF-8");
@@ -614,7 +615,7 @@ void WindowTest::separatorFollowsLocaleChange() {
     qunsetenv("LC_ALL");
   }
   QCoreApplication::sendEvent(qApp, &change);
-  const char restored = zoruka::DecimalSeparator();
+  const char restored = zoruka::app::DecimalSeparator();
   QCOMPARE(with_comma, QStringLiteral("3,75"));
   QCOMPARE(restored, zoruka::SeparatorOfLocale(""));
 }

@@ -1,4 +1,4 @@
-#include "listio/open_dialog.h"
+#include "app/open_dialog.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-namespace zoruka::listio {
+namespace zoruka::app {
 namespace {
 
 // Qt's own file dialog has no read-only box, so it is taken as a widget into
@@ -83,4 +83,4 @@ bool TOpenDialog::Execute(QWidget* owner) {
   return true;
 }
 
-}  // namespace zoruka::listio
+}  // namespace zoruka::app

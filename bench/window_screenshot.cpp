@@ -8,11 +8,9 @@
 
 #include "app/application.h"
 #include "app/unit1.h"
-#include "summation/decimal_separator.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  zoruka::LoadDecimalSeparator();
   zoruka::app::TApplication app(argc, argv);
   zoruka::app::SetUpApplication(app);
   TForm1 form;
