@@ -21,6 +21,9 @@ template <class Wide>
 struct BasicSoftArith {
   using Value = Ext80;
   static constexpr const char* kName = "soft";
+  // A value is a plain struct, cheap to store: making it while reading, on
+  // any thread, keeps the sequential adding stage short.
+  static constexpr bool kReadMakesValues = true;
 
   static constexpr Value FromBits(Ext80 bits) { return bits; }
   static constexpr Ext80 ToBits(Value v) { return v; }
