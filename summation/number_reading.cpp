@@ -7,11 +7,6 @@
 
 namespace zoruka {
 
-Ext80 ScaleByPowerOfTen(Ext80 v, std::int32_t n) {
-  unsigned flags = 0;
-  return Arith::ToBits(ScaleByPowerOfTen<Arith>(Arith::FromBits(v), n, flags));
-}
-
 bool TryReadNumber(std::string_view text, Ext80& out) {
   Arith::Value v;
   if (!TryReadNumberWith<Arith>(text, DecimalSeparator(), v)) return false;
