@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <random>
@@ -302,6 +303,33 @@ class TextMaker {
 
   std::mt19937_64 rng_;
 };
+
+// The readings recorded in the vectors, which other machines are held to,
+// were made by the x87 build: the slow reading checks that they are right.
+TEST(ReadingAgainstSlowReading, RecordedVectors) {
+  std::ifstream in(ZORUKA_VECTORS_TSV);
+  ASSERT_TRUE(in) << "cannot open " << ZORUKA_VECTORS_TSV;
+  int reads = 0, differences = 0;
+  for (std::string line; std::getline(in, line);) {
+    // read <TAB> separator <TAB> the text in hex <TAB> bits, or "-"
+    if (line.rfind("read\t", 0) != 0) continue;
+    const std::size_t text_at = line.find('\t', 5) + 1;
+    const std::size_t bits_at = line.find('\t', text_at) + 1;
+    ASSERT_TRUE(text_at == 7 && bits_at > text_at) << line;
+    const std::string hex = line.substr(text_at, bits_at - 1 - text_at);
+    std::string text;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+      text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    const std::string recorded = line.substr(bits_at);
+    const std::optional<Ext80> expected = slow::Read(text, line[5]);
+    ++reads;
+    if ((expected ? Show(expected) : "-") == recorded || ++differences > 10) continue;
+    ADD_FAILURE() << Quote(text) << " with separator " << line[5] << ": recorded " << recorded
+                  << ", the slow reading " << Show(expected);
+  }
+  EXPECT_GT(reads, 0) << "no readings in " << ZORUKA_VECTORS_TSV;
+}
 
 TEST(ReadingAgainstSlowReading, RandomTexts) {
   TextMaker maker(20261216);
