@@ -231,9 +231,10 @@ std::uint64_t SumStep(double total, Ext80 v) {
   return DoubleBits(total);
 }
 
-// The same step composed of the plain operations. It differs from the one
-// piece only for a signalling NaN total, which the x87 adds straight from
-// memory, unquieted, while widening it first quiets it.
+// The same step composed of the plain operations. Only a signalling NaN
+// total may give another NaN: the one piece adds it unquieted, as the x87
+// adds a double straight from memory, while widening it first quiets it
+// (unless the compiler folds the widening into an add from memory).
 template <class A>
 std::uint64_t ComposedSumStep(double total, Ext80 v) {
   return DoubleBits(A::ToDouble(A::Add(A::FromDouble(total), A::FromBits(v))));
