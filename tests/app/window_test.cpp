@@ -885,7 +885,7 @@ void WindowTest::busyCursorWhileCommandsRun_data() {
   QTest::newRow("Calculate by the menu") << "K3" << "1\r\n2" << "";
   QTest::newRow("Calculate failing") << "F5" << "1\r\nabc" << "'abc' は浮動小数点数ではありません.";
   QTest::newRow("Calculate failing by the button") << "Button1" << "abc" << "'abc' は浮動小数点数ではありません.";
-  QTest::newRow("Paste") << "Ctrl+V" << "5" << "";
+  QTest::newRow("Paste") << "K1" << "5" << "";
   QTest::newRow("Open") << "Ctrl+O" << "5" << "";
   QTest::newRow("Open failing") << "Ctrl+O missing" << "5" << "ﾌｧｲﾙ %1 は開けません.";
 }
@@ -930,8 +930,8 @@ void WindowTest::busyCursorWhileCommandsRun() {
 
   if (command == QLatin1String("Button1")) {
     QTest::mouseClick(form_->Button1, Qt::LeftButton);
-  } else if (command == QLatin1String("K3")) {
-    form_->K3->trigger();
+  } else if (command.startsWith(QLatin1Char('K'))) {
+    Find<QAction>(command.toLatin1().constData())->trigger();
   } else {
     Press(form_->Memo1, QKeySequence(command.section(QLatin1Char(' '), 0, 0)));
   }
@@ -941,6 +941,7 @@ void WindowTest::busyCursorWhileCommandsRun() {
     // The dialog itself waits for the user.
     QCOMPARE(in_dialog, Qt::ArrowCursor);
   }
+  if (command == QLatin1String("K1")) QCOMPARE(form_->Memo1->Text(), QStringLiteral("7\r\n8"));
   if (box.isEmpty()) {
     QVERIFY(!while_changing.empty());
     for (const Qt::CursorShape shape : while_changing) QCOMPARE(shape, Qt::WaitCursor);
