@@ -919,7 +919,7 @@ void WindowTest::busyCursorWhileCommandsRun() {
         QTest::keyClick(w, Qt::Key_Return);
       });
   const auto chooser = std::make_unique<ModalWatcher>(
-      [](QWidget* w) { return w->objectName() == QLatin1String(zoruka::listio::kOpenDialogName); },
+      [](QWidget* w) { return w->objectName() == QLatin1String(zoruka::app::kOpenDialogName); },
       [&](QWidget* w) {
         in_dialog = cursor();
         auto* name = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
