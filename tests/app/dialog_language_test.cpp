@@ -82,10 +82,12 @@ void DialogLanguageTest::openDialogSpeaksTheLocale() {
   QString cancel;
   QString open;
   QString read_only;
+  QString title;
   const auto watcher = std::make_unique<ModalWatcher>(
       [](QWidget* w) { return w->findChild<QFileDialog*>() != nullptr; },
       [&](QWidget* w) {
         // Qt's own names for the parts of its file dialog.
+        title = w->windowTitle();
         if (auto* label = w->findChild<QLabel*>(QStringLiteral("lookInLabel"))) look_in = label->text();
         if (auto* label = w->findChild<QLabel*>(QStringLiteral("fileNameLabel"))) file_name = label->text();
         if (auto* box = w->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
@@ -100,6 +102,7 @@ void DialogLanguageTest::openDialogSpeaksTheLocale() {
   QCOMPARE(file_name, expected_("QFileDialog", "File &name:"));
   QCOMPARE(cancel, expected_("QPlatformTheme", "Cancel"));
   QCOMPARE(open, expected_("QFileDialog", "&Open"));
+  QCOMPARE(title, expected_("QFileDialog", "Open"));
   // The program's own box beside Qt's dialog.
   QCOMPARE(read_only, QStringLiteral("読み取り専用"));
 }
