@@ -3,11 +3,16 @@
 #include <cxxabi.h>
 #include <unistd.h>
 
+#include <QCursor>
 #include <QEvent>
 #include <QFont>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QString>
+#include <QTranslator>
 
 #include <cstdint>
 #include <cstdio>
@@ -60,9 +65,36 @@ void ShowStartupFailure(const std::exception& failure, const char* program_path)
   box.exec();
 }
 
+// Qt's own texts, those of the open dialog, the box's buttons and the fields'
+// context menus, in the language of the system's locale. Key names are left
+// out: the menu shows its shortcuts as Ctrl+O, F5, Ctrl+V and Ctrl+C in every
+// language, as the window's own captions stay as they are.
+class StandardTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+
+  QString translate(const char* context, const char* source_text, const char* disambiguation,
+                    int n) const override {
+    if (qstrcmp(context, "QShortcut") == 0) return QString();
+    return QTranslator::translate(context, source_text, disambiguation, n);
+  }
+};
+
+// A locale without Qt's translation keeps the English texts.
+void LoadStandardTexts(QApplication& app) {
+  auto* texts = new StandardTexts(&app);
+  if (texts->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(texts);
+  } else {
+    delete texts;
+  }
+}
+
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), decimal_separator_(LoadDecimalSeparator()) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
@@ -74,19 +106,33 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 bool TApplication::event(QEvent* event) {
-  if (event->type() == QEvent::LocaleChange) LoadDecimalSeparator();
+  if (event->type() == QEvent::LocaleChange) decimal_separator_ = LoadDecimalSeparator();
   return QApplication::event(event);
 }
 
-QIcon MainIcon() { return QIcon(QPixmap(kMainIconXpm)); }
+char DecimalSeparator() {
+  if (const auto* app = qobject_cast<const TApplication*>(QCoreApplication::instance())) return app->DecimalSeparator();
+  return LoadDecimalSeparator();
+}
+
+QIcon MainIcon() { return QIcon::fromTheme(QString::fromLatin1(kApplicationId), QIcon(QPixmap(kMainIconXpm))); }
 
 void SetUpApplication(QApplication& app) {
-  QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+  // No application display name: Qt on X11 and Wayland appends it to every
+  // window's title, and the main window's caption is the file's path alone.
+  // The application title is what the main window gives the taskbar and
+  // what every error box is captioned.
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
   QApplication::setWindowIcon(MainIcon());
   QFont::insertSubstitution(QString::fromUtf8(kWindowFontFamily), QString::fromUtf8(kWindowFontFallback));
   // Closing the main window ends the program, with no question asked.
   app.setQuitOnLastWindowClosed(true);
+  LoadStandardTexts(app);
 }
+
+BusyCursor::BusyCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+
+BusyCursor::~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
 
 KeepActiveWindow::KeepActiveWindow() : window_(QApplication::activeWindow()) {}
 

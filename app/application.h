@@ -19,6 +19,9 @@ namespace zoruka::app {
 
 // The application title: the taskbar's caption and every error box's.
 inline constexpr char kApplicationTitle[] = "ゾルカ";
+// The name the desktop knows the program by: its desktop entry, metainfo and
+// theme icon are installed under it.
+inline constexpr char kApplicationId[] = "org.zoruka.Zoruka";
 // The window's font, and what stands in for it where it is not installed.
 inline constexpr char kWindowFontFamily[] = "ＭＳ Ｐゴシック";
 inline constexpr char kWindowFontFallback[] = "IPAPGothic";
@@ -33,17 +36,42 @@ class TApplication : public QApplication {
   // is shown in the error box as well, and the event loop carries on.
   bool notify(QObject* receiver, QEvent* event) override;
 
+  // The decimal separator the commands read and write numbers with: the
+  // system locale's, read when the application starts.
+  char DecimalSeparator() const noexcept { return decimal_separator_; }
+
  protected:
   // A change of the system's locale re-reads the decimal separator; the
   // next command uses the new one.
   bool event(QEvent* event) override;
+
+ private:
+  char decimal_separator_;
 };
 
-// The icon MAINICON: 32 × 32 in 16 colours.
+// The running application's decimal separator; the system locale's when the
+// application object is not a TApplication.
+char DecimalSeparator();
+
+// The icon MAINICON: 32 × 32 in 16 colours; the installed theme's copy of
+// it, drawn at every size, where there is one.
 QIcon MainIcon();
 
-// Title, icon and font fallback; what start-up does before the window.
+// Icon, font fallback and Qt's own texts in the user's language; what
+// start-up does before the window.
 void SetUpApplication(QApplication& app);
+
+// Shows the busy cursor over the program's windows for as long as it lives,
+// so that a command that takes seconds on a long list shows that it runs.
+// Ends before the error box comes up, since the failure leaves the command
+// through it.
+class BusyCursor {
+ public:
+  BusyCursor();
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 // Gives the activation back, when it ends, to the window that was active
 // when it began, as a modal box or dialog ends: the platform leaves that to

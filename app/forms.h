@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "app/memo.h"
-#include "listio/open_dialog.h"
+#include "app/open_dialog.h"
 
 using TObject = QObject;
 using TButton = QPushButton;
@@ -18,4 +18,4 @@ using TEdit = QLineEdit;
 using TMainMenu = QMenuBar;
 // Items on the bar stand for their menus by the menu's own action.
 using TMenuItem = QAction;
-using TOpenDialog = zoruka::listio::TOpenDialog;
+using TOpenDialog = zoruka::app::TOpenDialog;

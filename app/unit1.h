@@ -41,7 +41,13 @@ class TForm1 : public QMainWindow {
   void FormCreate(TObject* Sender);
 
  private:
-  void Bind(QAction* item, void (TForm1::*handler)(TObject*));
+  enum class Busy { kNo, kYes };
+  void Bind(QAction* item, void (TForm1::*handler)(TObject*), Busy busy = Busy::kNo);
+
+  // The Open command once it has a path, from the dialog or from a drop:
+  // FileName becomes `path`, the list takes the file's text and the caption
+  // shows the path. A failure leaves the list and the caption as they were.
+  void OpenFile(const QString& path);
 
   std::unique_ptr<Ui::TFORM1> ui_;
   std::unique_ptr<TOpenDialog> open_dialog_;

@@ -1,6 +1,4 @@
 // zoruka-sum: sums files or standard input with the window's arithmetic.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "listio/input_file.h"
 #include "listio/input_sum.h"
 #include "listio/line_breaks.h"
 #include "summation/calculate.h"
@@ -28,10 +27,8 @@ namespace {
 
 using zoruka::Arith;
 
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-
 constexpr std::string_view kUsage =
-    "Usage: zoruka-sum [--separator C] [FILE...]\n"
+    "Usage: zoruka-sum [--separator C] [--threads=N] [FILE...]\n"
     "       zoruka-sum --read-bits [--separator C] [FILE...]\n"
     "Adds up the numbers of the files, one number per line, or of standard input\n"
     "when no file is named (\"-\" names it too), exactly as the window does, and\n"
@@ -104,32 +101,6 @@ Options ParseArguments(int argc, char** argv) {
   return options;
 }
 
-// Feeds one input to the splitter block by block, up to its first zero byte.
-template <class Splitter>
-void ReadInput(const std::string& path, Splitter& splitter, char* block) {
-  const int fd = zoruka::listio::OpenInput(path);
-  struct Closer {
-    int fd;
-    ~Closer() {
-      if (fd != STDIN_FILENO) ::close(fd);
-    }
-  } closer{fd};
-  for (;;) {
-    const ssize_t got = ::read(fd, block, kBlockBytes);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      // A read error after the open counts as the end of that input.
-      break;
-    }
-    if (got == 0) break;
-    const std::string_view data(block, static_cast<std::size_t>(got));
-    const std::string_view kept = zoruka::listio::CutAtZero(data);
-    splitter.Feed(kept);
-    if (kept.size() != data.size()) break;
-  }
-  splitter.Finish();
-}
-
 class Output {
  public:
   ~Output() { Flush(); }
@@ -191,11 +162,11 @@ class BitsHandler {
 
 int Run(const Options& options) {
   if (options.read_bits) {
-    const std::unique_ptr<char[]> block(new char[kBlockBytes]);
+    const std::unique_ptr<char[]> block(new char[zoruka::listio::kBlockBytes]);
     Output out;
     BitsHandler handler(options.separator, out);
     zoruka::listio::LineSplitter<BitsHandler> splitter(handler);
-    for (const std::string& path : options.files) ReadInput(path, splitter, block.get());
+    for (const std::string& path : options.files) zoruka::listio::SplitInput(path, splitter, block.get());
     return 0;
   }
   const std::string total = zoruka::listio::SumInputs(options.files, options.separator, options.threads);
@@ -209,11 +180,7 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
   Options options = ParseArguments(argc, argv);
-  if (!options.have_separator) {
-    zoruka::LoadDecimalSeparator();
-    options.separator = zoruka::DecimalSeparator();
-  }
-  zoruka::SetDecimalSeparator(options.separator);
+  if (!options.have_separator) options.separator = zoruka::LoadDecimalSeparator();
   try {
     return Run(options);
   } catch (const zoruka::Exception& failure) {

@@ -44,7 +44,7 @@ class ColumnSummer {
   // adding makes the values (a division off the chain of additions, nearly
   // free there). A software value is a plain struct, and making it while
   // reading, on any thread, keeps the sequential stage short.
-  static constexpr bool kReadMakesValues = !std::is_same_v<V, long double>;
+  static constexpr bool kReadMakesValues = A::kReadMakesValues;
   // A line as reading leaves it: its value, or its digits as a signed
   // integer times 32 plus the number of fraction digits.
   using Entry = std::conditional_t<kReadMakesValues, V, std::int64_t>;

@@ -47,12 +47,14 @@ bool AdjustLineBreaks(std::string& text);
 // the bytes up to the first zero byte, line breaks adjusted.
 //
 // Throws EFOpenError ("ﾌｧｲﾙ %s は開けません" with `path`) when the file cannot
-// be opened for reading, is not a regular file, or is held under an exclusive
-// advisory lock; EInvalidOperation ("文字列の大きさが ﾒﾓ の制限を越えました")
-// when the file is larger than `capacity_bytes`, or the text after the cut
-// and the adjustment has more bytes or lines than the capacity (the list
-// field's, but for tests of the bounds). A read that fails or ends early is
-// no failure: the bytes read so far are taken.
+// be opened for reading, is not a regular file, is held under an exclusive
+// advisory lock, or grows, shrinks or is rewritten while it is read (see
+// OpenRegularFile and InputFile::CheckUnchanged); EInvalidOperation
+// ("文字列の大きさが ﾒﾓ の制限を越えました") when the file is larger than
+// `capacity_bytes`, or the text after the cut and the adjustment has more
+// bytes or lines than the capacity (the list field's, but for tests of the
+// bounds). A read that fails is no failure: the bytes read before it are
+// taken.
 std::string LoadListFile(const std::string& path, std::size_t capacity_bytes = kListCapacityBytes,
                          std::size_t capacity_lines = kListCapacityLines);
 

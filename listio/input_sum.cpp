@@ -1,33 +1,25 @@
 #include "listio/input_sum.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "listio/column_summer.h"
-#include "summation/failures.h"
+#include "listio/input_file.h"
 
 namespace zoruka::listio {
 namespace {
 
 using Column = ColumnSummer<Arith>;
 
-// Small enough that a few blocks and their values stay well inside a few
-// MiB, large enough that a thread's turn to add is rare next to its reading.
-constexpr std::size_t kBlockBytes = std::size_t{128} << 10;
-
 struct Chunk {
   std::size_t size = 0;      // bytes of data in the block
   bool ends_input = false;   // the input ends after this data
   bool ends_all = false;     // no more inputs
-  std::exception_ptr failure;  // an input that could not be opened
+  std::exception_ptr failure;  // an input that could not be opened or changed while read
 };
 
 // The inputs as a sequence of blocks. Not thread-safe: the pipeline calls it
@@ -35,59 +27,41 @@ struct Chunk {
 class InputBlocks {
  public:
   explicit InputBlocks(const std::vector<std::string>& paths) : paths_(paths) {}
-  ~InputBlocks() { Close(); }
   InputBlocks(const InputBlocks&) = delete;
   InputBlocks& operator=(const InputBlocks&) = delete;
 
   Chunk Next(char* buf) {
     Chunk chunk;
-    if (fd_ < 0) {
-      if (next_ == paths_.size()) {
-        chunk.ends_all = true;
-        return chunk;
+    try {
+      if (!file_) {
+        if (next_ == paths_.size()) {
+          chunk.ends_all = true;
+          return chunk;
+        }
+        file_.emplace(OpenInput(paths_[next_]));
       }
-      try {
-        fd_ = OpenInput(paths_[next_]);
-      } catch (...) {
-        next_ = paths_.size();  // nothing after a failure is ever added
-        chunk.failure = std::current_exception();
-        chunk.ends_all = true;
-        return chunk;
-      }
-    }
-    // Fill the block: fewer, fuller blocks mean fewer lines across seams.
-    while (chunk.size < kBlockBytes) {
-      const ssize_t got = ::read(fd_, buf + chunk.size, kBlockBytes - chunk.size);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        // The end, or a read error after the open, which ends the input too.
+      // Fill the block: fewer, fuller blocks mean fewer lines across seams.
+      const InputFile::Block block = file_->Read(buf, kBlockBytes);
+      chunk.size = block.size;
+      if (block.ends_input) {
         chunk.ends_input = true;
-        break;
+        file_->CheckUnchanged();
+        file_.reset();
+        ++next_;
       }
-      const std::string_view data(buf + chunk.size, static_cast<std::size_t>(got));
-      const std::string_view kept = CutAtZero(data);
-      chunk.size += kept.size();
-      if (kept.size() != data.size()) {
-        chunk.ends_input = true;
-        break;
-      }
-    }
-    if (chunk.ends_input) {
-      Close();
-      ++next_;
+    } catch (...) {
+      file_.reset();
+      next_ = paths_.size();  // nothing after a failure is ever added
+      chunk.failure = std::current_exception();
+      chunk.ends_all = true;
     }
     return chunk;
   }
 
  private:
-  void Close() {
-    if (fd_ > STDIN_FILENO) ::close(fd_);
-    fd_ = -1;
-  }
-
   const std::vector<std::string>& paths_;
   std::size_t next_ = 0;
-  int fd_ = -1;
+  std::optional<InputFile> file_;
 };
 
 // Adds one chunk in order; the chunk's failure is thrown here, in its turn.
@@ -187,18 +161,11 @@ class Pipeline {
 
 }  // namespace
 
-int OpenInput(const std::string& path) {
-  if (path == "-") return STDIN_FILENO;
-  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is
-  // cleared once the file is known to be regular.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (fd >= 0) ::close(fd);
-    throw EFOpenError(FormatMessage(msg::kFileOpenError, {path}));
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+std::string SumText(std::string_view text, char separator) {
+  Column column(separator);
+  column.Feed(CutAtZero(text));
+  column.Finish();
+  return column.Summer().TotalText();
 }
 
 std::string SumInputs(const std::vector<std::string>& paths, char separator, unsigned threads) {

@@ -22,6 +22,13 @@ inline std::string_view CutAtZero(std::string_view text) {
 // The first CR or LF in [p, end), or end.
 const char* FindLineBreak(const char* p, const char* end) noexcept;
 
+// The bytes of the line break at q, a CR or LF before end: 2 for CR LF, 1
+// for a lone LF or CR. A CR that is the last byte before end counts as lone:
+// a caller whose text goes on past end must hold that CR back itself.
+inline std::size_t LineBreakLength(const char* q, const char* end) noexcept {
+  return *q == '\r' && q + 1 != end && q[1] == '\n' ? 2 : 1;
+}
+
 // Calls line(std::string_view) for every line of the text, in order.
 template <class F>
 void ForEachLine(std::string_view text, F&& line) {
@@ -31,7 +38,7 @@ void ForEachLine(std::string_view text, F&& line) {
     const char* q = FindLineBreak(p, end);
     line(std::string_view(p, static_cast<std::size_t>(q - p)));
     if (q == end) return;
-    p = (*q == '\r' && q + 1 != end && q[1] == '\n') ? q + 2 : q + 1;
+    p = q + LineBreakLength(q, end);
   }
 }
 
@@ -70,15 +77,11 @@ class LineSplitter {
         Hold(piece);
         EmitHeld();
       }
-      if (*q == '\r') {
-        if (q + 1 == end) {
-          cr_pending_ = true;
-          return;
-        }
-        p = q[1] == '\n' ? q + 2 : q + 1;
-      } else {
-        p = q + 1;
+      if (*q == '\r' && q + 1 == end) {
+        cr_pending_ = true;
+        return;
       }
+      p = q + LineBreakLength(q, end);
     }
   }
 

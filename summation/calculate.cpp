@@ -8,6 +8,4 @@ std::string Calculate(std::span<const std::string_view> lines, char separator) {
   return summer.TotalText();
 }
 
-std::string Calculate(std::span<const std::string_view> lines) { return Calculate(lines, DecimalSeparator()); }
-
 }  // namespace zoruka

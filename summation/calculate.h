@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "summation/arith.h"
-#include "summation/decimal_separator.h"
 #include "summation/failures.h"
 #include "summation/number_reading.h"
 #include "summation/number_writing.h"
@@ -25,12 +24,11 @@ namespace zoruka {
 // A line that is not a number throws EConvertError and a sum beyond the
 // double range EOverflow; the summer then still holds the total it had
 // before that line.
-template <class A>
+template <ArithBackend A>
 class BasicSummer {
  public:
   using V = typename A::Value;
 
-  BasicSummer() : BasicSummer(DecimalSeparator()) {}
   explicit BasicSummer(char separator) : separator_(separator) {}
 
   void AddLine(std::string_view line) {
@@ -73,11 +71,7 @@ class BasicSummer {
     // rounding it to a double overflows exactly when the result is infinite,
     // which spares reading the status word on every line.
     const double before = total_;
-    if constexpr (requires(double& t) { A::AddInto(t, v); }) {
-      A::AddInto(total_, v);
-    } else {
-      total_ = A::ToDouble(A::Add(A::FromDouble(total_), v));
-    }
+    A::AddInto(total_, v);
     if (std::isinf(total_)) [[unlikely]] {
       total_ = before;
       throw EOverflow(std::string(msg::kFloatOverflow));
@@ -97,7 +91,6 @@ using Summer = BasicSummer<Arith>;
 
 // The whole command: the total's text for these lines, or the failure of the
 // first line that is not a number or that makes the total overflow.
-std::string Calculate(std::span<const std::string_view> lines);
 std::string Calculate(std::span<const std::string_view> lines, char separator);
 
 }  // namespace zoruka

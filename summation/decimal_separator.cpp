@@ -3,24 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <atomic>
-#include <cstring>
-
 namespace zoruka {
-namespace {
-
-// Written at start-up and on a settings change, read by every command; both
-// happen on the one thread of the window, the atomic only keeps tools quiet
-// when a test reads it from elsewhere.
-std::atomic<char> g_separator{'.'};
-
-}  // namespace
-
-char DecimalSeparator() noexcept { return g_separator.load(std::memory_order_relaxed); }
-
-void SetDecimalSeparator(char separator) noexcept {
-  g_separator.store(separator == '\0' ? '.' : separator, std::memory_order_relaxed);
-}
 
 char SeparatorOfLocale(const char* locale_name) noexcept {
   // newlocale with "" resolves LC_ALL, LC_NUMERIC and LANG the way
@@ -34,6 +17,6 @@ char SeparatorOfLocale(const char* locale_name) noexcept {
   return separator;
 }
 
-void LoadDecimalSeparator() noexcept { SetDecimalSeparator(SeparatorOfLocale("")); }
+char LoadDecimalSeparator() noexcept { return SeparatorOfLocale(""); }
 
 }  // namespace zoruka

@@ -2,28 +2,22 @@
 
 #include <string>
 
-#include "summation/decimal_separator.h"
 #include "summation/failures.h"
 
 namespace zoruka {
 
-Ext80 ScaleByPowerOfTen(Ext80 v, std::int32_t n) {
-  unsigned flags = 0;
-  return Arith::ToBits(ScaleByPowerOfTen<Arith>(Arith::FromBits(v), n, flags));
-}
-
-bool TryReadNumber(std::string_view text, Ext80& out) {
+bool TryReadNumber(std::string_view text, char separator, Ext80& out) {
   Arith::Value v;
-  if (!TryReadNumberWith<Arith>(text, DecimalSeparator(), v)) return false;
+  if (!TryReadNumberWith<Arith>(text, separator, v)) return false;
   out = Arith::ToBits(v);
   return true;
 }
 
 void ThrowNotANumber(std::string_view text) { throw EConvertError(FormatMessage(msg::kInvalidFloat, {text})); }
 
-Ext80 ReadNumber(std::string_view text) {
+Ext80 ReadNumber(std::string_view text, char separator) {
   Ext80 out;
-  if (!TryReadNumber(text, out)) ThrowNotANumber(text);
+  if (!TryReadNumber(text, separator, out)) ThrowNotANumber(text);
   return out;
 }
 

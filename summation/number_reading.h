@@ -247,10 +247,10 @@ bool TryReadNumberWith(std::string_view text, char separator, typename A::Value&
   return scanner.Finish(out);
 }
 
-// With the default arithmetic and the current decimal separator.
-bool TryReadNumber(std::string_view text, Ext80& out);
+// With the default arithmetic.
+bool TryReadNumber(std::string_view text, char separator, Ext80& out);
 // The same, failing with EConvertError "'<text>' は浮動小数点数ではありません".
-Ext80 ReadNumber(std::string_view text);
+Ext80 ReadNumber(std::string_view text, char separator);
 // The failure for a text that is not a number.
 [[noreturn]] void ThrowNotANumber(std::string_view text);
 

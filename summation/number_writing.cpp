@@ -1,6 +1,5 @@
 #include "summation/number_writing.h"
 
-#include "summation/decimal_separator.h"
 
 namespace zoruka {
 
@@ -48,8 +47,12 @@ std::string LayOutDecimalForm(const DecimalForm& form, char separator) {
   return std::string(out, static_cast<std::size_t>(len));
 }
 
-std::string WriteNumber(Ext80 value) { return WriteNumberWith<Arith>(Arith::FromBits(value), DecimalSeparator()); }
+std::string WriteNumber(Ext80 value, char separator) {
+  return WriteNumberWith<Arith>(Arith::FromBits(value), separator);
+}
 
-std::string WriteNumber(double value) { return WriteNumberWith<Arith>(Arith::FromDouble(value), DecimalSeparator()); }
+std::string WriteNumber(double value, char separator) {
+  return WriteNumberWith<Arith>(Arith::FromDouble(value), separator);
+}
 
 }  // namespace zoruka

@@ -101,8 +101,8 @@ std::string WriteNumberWith(typename A::Value value, char separator) {
   return LayOutDecimalForm(ToDecimalForm<A>(value), separator);
 }
 
-// With the default arithmetic and the current decimal separator.
-std::string WriteNumber(Ext80 value);
-std::string WriteNumber(double value);
+// With the default arithmetic.
+std::string WriteNumber(Ext80 value, char separator);
+std::string WriteNumber(double value, char separator);
 
 }  // namespace zoruka

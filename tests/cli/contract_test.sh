@@ -66,7 +66,26 @@ check "usage: threads out of range" 2 "" "*" -- "$SUM" --threads=0
 check "usage: separator of two bytes" 2 "" "*" -- "$SUM" --separator ab
 check "usage: missing separator" 2 "" "*" -- "$SUM" --separator
 check "usage: unknown option" 2 "" "*" -- "$SUM" --frobnicate
-check "help" 0 "$("$SUM" --help)" "" -- "$SUM" --help
+# contains NAME TEXT PIECE...: each piece is in the text.
+contains() {
+  local name="$1" text="$2" piece
+  shift 2
+  for piece in "$@"; do
+    case "$text" in
+      *"$piece"*) passed=$((passed + 1)) ;;
+      *) failed=$((failed + 1)); printf 'FAIL %s\n  [%s] not in:\n%s\n' "$name" "$piece" "$text" ;;
+    esac
+  done
+}
+help="$("$SUM" --help)"
+check "help exits 0 and writes to standard output only" 0 "$help" "" -- "$SUM" --help
+contains "help" "$help" \
+  "Usage: zoruka-sum [--separator C] [--threads=N] [FILE...]" \
+  "       zoruka-sum --read-bits [--separator C] [FILE...]" \
+  "  --separator C " "  --threads=N " "  --read-bits " "  --help " "  --version " "Exit status: 0"
+check "-h is --help" 0 "$help" "" -- "$SUM" -h
+usage_error="$("$SUM" --frobnicate 2>&1 >/dev/null)"
+contains "a wrong command line shows the usage" "$usage_error" "zoruka-sum: unknown option --frobnicate" "$help"
 check "-- ends the options" 1 "" "ﾌｧｲﾙ --help は開けません." -- "$SUM" -- --help
 
 # A line far longer than any buffer streams through in pieces.

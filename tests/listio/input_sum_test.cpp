@@ -81,7 +81,9 @@ TEST_F(InputSumTest, ThreadsGiveTheSameTotalAsLineByLine) {
       RandomColumn(rng, 300000, "\r\n"),
       RandomColumn(rng, 600000, "\r"),
       "1\n2",  // no final break: the line ends with its input
-      std::string("7\n8\0" "9999 ignored\n", 15),
+      // What follows the zero byte is a line of its own: only the cut drops
+      // it, where the reading of 8 would stop at the zero byte anyway.
+      std::string("7\n8\0" "\n9999\n", 10),
       "",
       RandomColumn(rng, 262144, "\r\n"),
   };
@@ -90,6 +92,34 @@ TEST_F(InputSumTest, ThreadsGiveTheSameTotalAsLineByLine) {
   const std::string expected = Expected(contents, '.');
   ASSERT_EQ(expected.rfind("failure", 0), std::string::npos) << expected;
   for (const unsigned threads : {1u, 2u, 3u}) EXPECT_EQ(Sum(paths, '.', threads), expected) << threads << " threads";
+  // Each alone too: next to the large columns' total, a small input's lines
+  // are below its last digit.
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    for (const unsigned threads : {1u, 2u}) EXPECT_EQ(Sum({paths[i]}, '.', threads), Expected({contents[i]}, '.')) << i;
+  }
+}
+
+// The window sums its text as a file of the same bytes is summed.
+TEST_F(InputSumTest, TextsSumAsFilesOfTheSameBytes) {
+  std::mt19937_64 rng(17);
+  const std::string texts[] = {
+      RandomColumn(rng, 400000, "\r\n"),
+      std::string("1\r2\n3\0\n4\n", 9),
+      "1\n\n2",
+      "1E308\n1E308\nabc\n",
+      "",
+  };
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    const std::string path = Write("text" + std::to_string(i), texts[i]);
+    std::string from_text;
+    try {
+      from_text = SumText(texts[i], '.');
+    } catch (const Exception& e) {
+      from_text = "failure: " + e.Message();
+    }
+    EXPECT_EQ(from_text, Sum({path}, '.', 2)) << i;
+    EXPECT_EQ(from_text, Expected({texts[i]}, '.')) << i;
+  }
 }
 
 TEST_F(InputSumTest, TheFirstFailureInInputOrderWins) {

@@ -182,30 +182,27 @@ TEST(Reading, ShortcutAndPiecesAgreeWithTheScanner) {
 }
 
 TEST(ReadNumber, FailsWithTheWholeTextInTheMessage) {
-  SetDecimalSeparator('.');
   try {
-    ReadNumber(" abc ");
+    ReadNumber(" abc ", '.');
     FAIL() << "no failure";
   } catch (const EConvertError& e) {
     EXPECT_EQ(e.Message(), "' abc ' は浮動小数点数ではありません");
   }
   try {
-    ReadNumber("");
+    ReadNumber("", '.');
     FAIL() << "no failure";
   } catch (const EConvertError& e) {
     EXPECT_EQ(e.Message(), "'' は浮動小数点数ではありません");
   }
-  EXPECT_EQ(ReadNumber("0.1"), (Ext80{0xCCCCCCCCCCCCCCCDu, 0x3FFB}));
+  EXPECT_EQ(ReadNumber("0.1", '.'), (Ext80{0xCCCCCCCCCCCCCCCDu, 0x3FFB}));
 }
 
-TEST(ReadNumber, UsesTheCurrentSeparator) {
-  SetDecimalSeparator(',');
+TEST(ReadNumber, UsesTheSeparatorItIsGiven) {
   Ext80 v;
-  EXPECT_TRUE(TryReadNumber("2,5", v));
-  EXPECT_FALSE(TryReadNumber("2.5", v));
-  SetDecimalSeparator('\0');  // never the zero byte: it would match the end of a text
-  EXPECT_EQ(DecimalSeparator(), '.');
-  EXPECT_TRUE(TryReadNumber("2.5", v));
+  EXPECT_TRUE(TryReadNumber("2,5", ',', v));
+  EXPECT_FALSE(TryReadNumber("2.5", ',', v));
+  EXPECT_TRUE(TryReadNumber("2.5", '.', v));
+  EXPECT_FALSE(TryReadNumber("2,5", '.', v));
 }
 
 TEST(DecimalSeparatorOfLocale, OneByteOrDot) {
@@ -217,20 +214,13 @@ TEST(DecimalSeparatorOfLocale, OneByteOrDot) {
 
 TEST(DecimalSeparatorOfLocale, LoadFollowsTheEnvironment) {
   ::setenv("LC_ALL", "C", 1);
-  LoadDecimalSeparator();
-  EXPECT_EQ(DecimalSeparator(), '.');
-  {
-    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
-    LoadDecimalSeparator();
-    EXPECT_EQ(DecimalSeparator(), ',');
-    ::unsetenv("LC_ALL");
-    ::setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
-    LoadDecimalSeparator();
-    EXPECT_EQ(DecimalSeparator(), ',');
-    ::unsetenv("LC_NUMERIC");
-  }
+  EXPECT_EQ(LoadDecimalSeparator(), '.');
+  ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+  EXPECT_EQ(LoadDecimalSeparator(), ',');
   ::unsetenv("LC_ALL");
-  SetDecimalSeparator('.');
+  ::setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
+  EXPECT_EQ(LoadDecimalSeparator(), ',');
+  ::unsetenv("LC_NUMERIC");
 }
 
 }  // namespace

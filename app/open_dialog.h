@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace zoruka::listio {
+namespace zoruka::app {
 
 // Object names of the dialog's parts, by which tests find and fill them.
 inline constexpr char kOpenDialogName[] = "OpenDialog1";
@@ -32,4 +32,4 @@ class TOpenDialog {
   bool ReadOnly = false;
 };
 
-}  // namespace zoruka::listio
+}  // namespace zoruka::app

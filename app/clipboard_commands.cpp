@@ -1,4 +1,4 @@
-#include "listio/clipboard_commands.h"
+#include "app/clipboard_commands.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -8,7 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-namespace zoruka::listio {
+namespace zoruka::app {
 
 void PasteReplacing(QPlainTextEdit* list, ReplaceListText replace) {
   // text() is empty when the clipboard holds no text, which is how such a
@@ -41,4 +41,4 @@ void CopyWholeText(QLineEdit* total) {
   if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
-}  // namespace zoruka::listio
+}  // namespace zoruka::app

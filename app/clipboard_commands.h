@@ -5,7 +5,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QString;
 
-namespace zoruka::listio {
+namespace zoruka::app {
 
 // Replaces the list field's whole text in one operation.
 using ReplaceListText = void (*)(QPlainTextEdit* list, const QString& text);
@@ -23,4 +23,4 @@ void PasteReplacing(QPlainTextEdit* list, ReplaceListText replace = nullptr);
 // leaves the clipboard as it was.
 void CopyWholeText(QLineEdit* total);
 
-}  // namespace zoruka::listio
+}  // namespace zoruka::app

@@ -1,4 +1,4 @@
-#include "listio/open_dialog.h"
+#include "app/open_dialog.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-namespace zoruka::listio {
+namespace zoruka::app {
 namespace {
 
 // Qt's own file dialog has no read-only box, so it is taken as a widget into
@@ -21,7 +21,9 @@ class OpenDialogWindow : public QDialog {
   explicit OpenDialogWindow(QWidget* owner) : QDialog(owner) {
     setObjectName(QString::fromLatin1(kOpenDialogName));
     setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(QString());
+    // The program gives the dialog no title; an open-file dialog without
+    // one is called "Open" in the user's language, as the desktop's own are.
+    setWindowTitle(QFileDialog::tr("Open"));
 
     files_ = new QFileDialog(this);
     files_->setObjectName(QString::fromLatin1(kOpenFileDialogName));
@@ -83,4 +85,4 @@ bool TOpenDialog::Execute(QWidget* owner) {
   return true;
 }
 
-}  // namespace zoruka::listio
+}  // namespace zoruka::app

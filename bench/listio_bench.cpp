@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "listio/clipboard_commands.h"
+#include "app/clipboard_commands.h"
 #include "listio/file_loading.h"
 
 namespace {
@@ -140,19 +140,19 @@ int main(int argc, char** argv) {
   TimeLoad("LoadListFile, LF (adjusted)", lf_path);
   TimeLoad("LoadListFile, CR LF (no copy)", crlf_path);
   TimeLoad("LoadListFile + QString::fromUtf8, LF", lf_path, true);
-  TimePaste("PasteReplacing (CR LF)", crlf, [](QPlainTextEdit* list) { zoruka::listio::PasteReplacing(list); });
+  TimePaste("PasteReplacing (CR LF)", crlf, [](QPlainTextEdit* list) { zoruka::app::PasteReplacing(list); });
   // For comparison, the bulk sets a window could pass to PasteReplacing.
   TimePaste("setPlainText (CR LF)", crlf, [](QPlainTextEdit* list) {
-    zoruka::listio::PasteReplacing(list, [](QPlainTextEdit* field, const QString& text) { field->setPlainText(text); });
+    zoruka::app::PasteReplacing(list, [](QPlainTextEdit* field, const QString& text) { field->setPlainText(text); });
   });
   TimePaste("clear + insertPlainText (CR LF)", crlf, [](QPlainTextEdit* list) {
-    zoruka::listio::PasteReplacing(list, [](QPlainTextEdit* field, const QString& text) {
+    zoruka::app::PasteReplacing(list, [](QPlainTextEdit* field, const QString& text) {
       field->clear();
       field->insertPlainText(text);
     });
   });
   TimePaste("document()->setPlainText (CR LF)", crlf, [](QPlainTextEdit* list) {
-    zoruka::listio::PasteReplacing(
+    zoruka::app::PasteReplacing(
         list, [](QPlainTextEdit* field, const QString& text) { field->document()->setPlainText(text); });
   });
 

@@ -16,7 +16,7 @@
 
 #include <memory>
 
-#include "listio/clipboard_commands.h"
+#include "app/clipboard_commands.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ void ClipboardTest::pasteReplacesWholeText() {
   list_->setFocus();
   QGuiApplication::clipboard()->setText(clipboard);
 
-  zoruka::listio::PasteReplacing(list_);
+  zoruka::app::PasteReplacing(list_);
 
   QCOMPARE(BlockTexts(list_), lines);
   QVERIFY(list_->textCursor().atEnd());
@@ -122,7 +122,7 @@ void ClipboardTest::pasteLeavesNothingToUndo() {
   QVERIFY(list_->document()->isUndoAvailable());
   QGuiApplication::clipboard()->setText(QStringLiteral("1\n2"));
 
-  zoruka::listio::PasteReplacing(list_);
+  zoruka::app::PasteReplacing(list_);
 
   QVERIFY(!list_->document()->isUndoAvailable());
   list_->undo();
@@ -145,7 +145,7 @@ void ClipboardTest::pasteGoesThroughTheWindowsBulkSet() {
   QGuiApplication::clipboard()->setText(QStringLiteral("1\n2\r\n3"));
   g_replace_calls = 0;
 
-  zoruka::listio::PasteReplacing(list_, [](QPlainTextEdit* list, const QString& text) {
+  zoruka::app::PasteReplacing(list_, [](QPlainTextEdit* list, const QString& text) {
     ++g_replace_calls;
     g_replaced_list = list;
     g_replaced_text = text;
@@ -182,7 +182,7 @@ void ClipboardTest::pasteWithoutTextEmptiesList() {
   }
   list_->setPlainText(QStringLiteral("5\n6"));
 
-  zoruka::listio::PasteReplacing(list_);
+  zoruka::app::PasteReplacing(list_);
 
   QVERIFY(list_->toPlainText().isEmpty());
   QCOMPARE(list_->document()->blockCount(), 1);
@@ -216,7 +216,7 @@ void ClipboardTest::copyTakesWholeTotal() {
   QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list_));
   QGuiApplication::clipboard()->setText(QStringLiteral("stale"));
 
-  zoruka::listio::CopyWholeText(total_);
+  zoruka::app::CopyWholeText(total_);
 
   QCOMPARE(QGuiApplication::clipboard()->text(), total);
   QCOMPARE(total_->selectedText(), total);
@@ -230,7 +230,7 @@ void ClipboardTest::copyOfEmptyTotalKeepsClipboard() {
   total_->clear();
   QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
 
-  zoruka::listio::CopyWholeText(total_);
+  zoruka::app::CopyWholeText(total_);
 
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
   QVERIFY(!total_->hasSelectedText());

@@ -16,12 +16,12 @@
 
 #include <functional>
 
-#include "listio/open_dialog.h"
+#include "app/open_dialog.h"
 #include "tests/support/modal_watcher.h"
 
 namespace {
 
-using zoruka::listio::TOpenDialog;
+using zoruka::app::TOpenDialog;
 
 struct DialogParts {
   QDialog* dialog = nullptr;
@@ -38,29 +38,35 @@ class DialogDriver {
   explicit DialogDriver(std::function<void(const DialogParts&)> act)
       : watcher_([](QWidget* w) {
                    return qobject_cast<QDialog*>(w) != nullptr &&
-                          w->objectName() == QLatin1String(zoruka::listio::kOpenDialogName);
+                          w->objectName() == QLatin1String(zoruka::app::kOpenDialogName);
                  },
-                 [act = std::move(act)](QWidget* w) { Drive(static_cast<QDialog*>(w), act); }) {}
+                 [this, act = std::move(act)](QWidget* w) { acted_ = Drive(static_cast<QDialog*>(w), act); }) {}
 
-  bool ran() const { return watcher_.ran(); }
+  // The dialog came up with every part the test drives, found by its object
+  // name, and `act` ran on it. A part not found fails the test rather than
+  // leaving the action out, which would let a test of Cancel pass unseen.
+  bool ran() const { return watcher_.ran() && acted_; }
 
  private:
-  static void Drive(QDialog* dialog, const std::function<void(const DialogParts&)>& act) {
+  static bool Drive(QDialog* dialog, const std::function<void(const DialogParts&)>& act) {
     DialogParts parts;
     parts.dialog = dialog;
-    parts.files = dialog->findChild<QFileDialog*>(QLatin1String(zoruka::listio::kOpenFileDialogName));
-    parts.read_only = dialog->findChild<QCheckBox*>(QLatin1String(zoruka::listio::kReadOnlyBoxName));
+    parts.files = dialog->findChild<QFileDialog*>(QLatin1String(zoruka::app::kOpenFileDialogName));
+    parts.read_only = dialog->findChild<QCheckBox*>(QLatin1String(zoruka::app::kReadOnlyBoxName));
     // Qt's own name for the file dialog's name box.
     if (parts.files != nullptr) parts.name = parts.files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     // Typing behaves as for a user only in the active window: the file
     // dialog follows a typed path differently while its name box has no focus.
     dialog->activateWindow();
-    if (QTest::qWaitForWindowActive(dialog) && parts.files != nullptr && parts.read_only != nullptr &&
-        parts.name != nullptr) {
-      act(parts);
+    if (!QTest::qWaitForWindowActive(dialog) || parts.files == nullptr || parts.read_only == nullptr ||
+        parts.name == nullptr) {
+      return false;
     }
+    act(parts);
+    return true;
   }
 
+  bool acted_ = false;
   zoruka::test_support::ModalWatcher watcher_;
 };
 
@@ -248,7 +254,7 @@ void OpenDialogTest::appearsCentredAndModal() {
   QVERIFY(driver.ran());
 
   QVERIFY(modal);
-  QVERIFY(title.isEmpty());
+  QCOMPARE(title, QCoreApplication::translate("QFileDialog", "Open"));
   QCOMPARE(parent, &owner);
   QVERIFY(frame.width() > 0 && frame.height() > 0);
   QCOMPARE(frame.left(), free.left() + (free.width() - frame.width()) / 2);

@@ -1,0 +1,101 @@
+// The one way bytes come from a file: the Open command's loading, summing
+// inputs and zoruka-sum's --read-bits all open and read through here.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace zoruka::listio {
+
+// What summing and --read-bits read at a time. Small enough that a few
+// blocks and their values stay well inside a few MiB, large enough that a
+// thread's turn to add is rare next to its reading.
+inline constexpr std::size_t kBlockBytes = std::size_t{128} << 10;
+
+// Owns a file descriptor and closes it on every way out, throws included.
+class FileDescriptor {
+ public:
+  FileDescriptor() noexcept = default;
+  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { Close(); }
+
+  int get() const noexcept { return fd_; }
+  explicit operator bool() const noexcept { return fd_ >= 0; }
+  void Close() noexcept;
+
+ private:
+  int fd_ = -1;
+};
+
+// An input open for reading, which remembers what its file looked like when
+// it was opened, so that a file changed while it is read is noticed.
+class InputFile {
+ public:
+  struct Block {
+    std::size_t size = 0;     // bytes kept: those before the input's first zero byte
+    bool ends_input = false;  // the end, a read error or a zero byte came
+  };
+
+  // Reads into [buf, buf + capacity) until it is full, the input ends or a
+  // read fails (a failed read ends the input: what came before it counts),
+  // and stops at the first zero byte, which ends the input too.
+  Block Read(char* buf, std::size_t capacity);
+
+  // Throws EFOpenError when the file changed while it was open: its size or
+  // modification time differs from the open's. A file that grows or shrinks
+  // under the reader may have given a line cut by the change; with the open
+  // failure instead, nothing cut is ever taken for whole. Standard input is
+  // taken as it comes.
+  void CheckUnchanged() const;
+
+  // The file's size when it was opened; 0 for standard input.
+  std::uint64_t SizeAtOpen() const noexcept { return size_; }
+
+ private:
+  friend InputFile OpenRegularFile(const std::string& path);
+  friend InputFile OpenInput(const std::string& path);
+
+  FileDescriptor fd_;
+  std::string path_;
+  bool watched_ = false;  // a regular file opened by name
+  std::uint64_t size_ = 0;
+  timespec modified_{};
+  bool stopped_ = false;      // the input ended: nothing more is read
+};
+
+// Opens the file at `path`, as given, for reading. Only a regular file
+// opens, so that a directory fails and a FIFO or a device cannot hang the
+// caller; a file held under another's exclusive advisory lock does not open
+// either, as one opened elsewhere without sharing would not. Throws
+// EFOpenError ("ﾌｧｲﾙ %s は開けません" with `path`).
+InputFile OpenRegularFile(const std::string& path);
+
+// The same, with "-" for standard input.
+InputFile OpenInput(const std::string& path);
+
+// Feeds one input to a LineSplitter (line_breaks.h) block by block, up to
+// its first zero byte, through `block` of kBlockBytes. The input's last
+// line is ended only once the file is known not to have changed: a line cut
+// by a change is never handed over as whole.
+template <class Splitter>
+void SplitInput(const std::string& path, Splitter& splitter, char* block) {
+  InputFile file = OpenInput(path);
+  for (;;) {
+    const InputFile::Block got = file.Read(block, kBlockBytes);
+    splitter.Feed(std::string_view(block, got.size));
+    if (got.ends_input) break;
+  }
+  file.CheckUnchanged();
+  splitter.Finish();
+}
+
+}  // namespace zoruka::listio
