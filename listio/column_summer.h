@@ -137,9 +137,8 @@ class ColumnSummer {
   // Null when that is not known yet: a CR that is the block's last byte may
   // be the first half of a CR LF.
   static const char* AfterBreak(const char* e, const char* end) {
-    if (*e == '\n') return e + 1;
-    if (e + 1 == end) return nullptr;
-    return e + (e[1] == '\n' ? 2 : 1);
+    if (*e == '\r' && e + 1 == end) return nullptr;
+    return e + LineBreakLength(e, end);
   }
 
   // Past the first line break of the block: whatever stands before it
