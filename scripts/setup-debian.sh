@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   locales datamash mawk time
   qemu-user g++-aarch64-linux-gnu
+  clang libclang-rt-14-dev
 )
 
 SUDO=""
