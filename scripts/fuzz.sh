@@ -37,7 +37,10 @@ for t in "${targets[@]}"; do
   # looked for once, at the end, and in the window's tests under the sanitizers.
   if [ "$t" = fuzz_memo ]; then extra=(-detect_leaks=0); fi
   echo "== $t for $seconds s"
-  if ! "$build/fuzz/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 "${extra[@]}" \
+  # -timeout: a hang is minutes; on a busy machine one input can stall for
+  # seconds (the field's first character of a script no font has sends Qt
+  # through every font once).
+  if ! "$build/fuzz/$t" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=4096 -print_final_stats=1 "${extra[@]}" \
       -artifact_prefix="$build/artifacts/$t-" "$corpus" "$top/fuzz/corpus/$t" >"$log" 2>&1; then
     status=1
     tail -n 60 "$log"
