@@ -11,3 +11,7 @@ bash "$top/scripts/test-aarch64.sh"
 bash "$top/scripts/test-soft-float.sh"
 # The plain-number reader without SIMD, as machines without SSE2 read.
 bash "$top/scripts/test-portable-reader.sh"
+# Every test again under the address, undefined-behaviour and leak
+# sanitizers; then each fuzz target for 30 seconds from its seeds.
+bash "$top/scripts/test-sanitize.sh"
+bash "$top/scripts/fuzz.sh" 30

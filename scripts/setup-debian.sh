@@ -15,6 +15,7 @@ packages=(
   # The Debian package and the checks of what it installs.
   dpkg-dev fakeroot file lintian desktop-file-utils appstream
   librsvg2-bin python3 man-db hicolor-icon-theme x11-utils
+  clang libclang-rt-14-dev
 )
 
 SUDO=""
