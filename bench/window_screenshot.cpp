@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
   if (argc != 2 && !(argc == 4 && QByteArray(argv[2]) == "--open-dialog")) return 2;
   zoruka::app::TApplication app(argc, argv);
   zoruka::app::SetUpApplication(app);
-  // The dialog has no title of its own; the platform shows the program's
-  // name there, which is to be the program's, not this tool's.
+  // The window's class, and so what the window manager groups it by, is to
+  // be the program's, not this tool's.
   QCoreApplication::setApplicationName(QStringLiteral("zoruka"));
   TForm1 form;
   form.show();
