@@ -106,7 +106,16 @@ void TForm1::Button1Click(TObject* /*Sender*/) {
   // The field's text lines, not its wrapped display lines, summed as
   // zoruka-sum sums a file, so that both give one total for one text.
   const QByteArray text = Memo1->LinesUtf8();
-  const std::string total = zoruka::listio::SumText(View(text), zoruka::app::DecimalSeparator());
+  std::string total;
+  try {
+    total = zoruka::listio::SumText(View(text), zoruka::app::DecimalSeparator());
+  } catch (const zoruka::Exception& failure) {
+    // The box as for any failure; once it is gone, the line it speaks of is
+    // shown selected, and the focus is left where the user had it.
+    zoruka::app::ShowException(failure);
+    if (failure.Line() != 0) Memo1->SelectLine(failure.Line());
+    return;
+  }
   if (View(Edit1->text().toUtf8()) != total) {
     Edit1->setText(QString::fromUtf8(total.data(), static_cast<qsizetype>(total.size())));
   }
