@@ -83,10 +83,10 @@ TForm1::TForm1(QWidget* parent)
   resize(kClientWidth, kClientHeight + MainMenu1->heightForWidth(kClientWidth));
   move(kPosition);
 
-  connect(Button1, &QPushButton::clicked, this, [this] { zoruka::app::RunCommand([this] { Button1Click(Button1); }); });
+  connect(Button1, &QPushButton::clicked, this, [this] { RunCalculate(&TForm1::Button1Click, Button1); });
+  connect(K3, &QAction::triggered, this, [this] { RunCalculate(&TForm1::K3Click, K3); });
   Bind(K1, &TForm1::K1Click);
   Bind(K2, &TForm1::K2Click);
-  Bind(K3, &TForm1::K3Click);
   Bind(Close1, &TForm1::Close1Click);
   Bind(Open1, &TForm1::Open1Click);
   qApp->installEventFilter(new zoruka::app::MenuKeysFirst(this));
@@ -102,20 +102,22 @@ void TForm1::Bind(QAction* item, void (TForm1::*handler)(TObject*)) {
           [this, item, handler] { zoruka::app::RunCommand([this, item, handler] { (this->*handler)(item); }); });
 }
 
+void TForm1::RunCalculate(void (TForm1::*handler)(TObject*), TObject* sender) {
+  try {
+    (this->*handler)(sender);
+  } catch (const zoruka::Exception& failure) {
+    // The box as for any command; once it is gone, the line it speaks of is
+    // shown selected, and the focus is left where the user had it.
+    zoruka::app::ShowException(failure);
+    if (failure.Line() != 0) Memo1->SelectLine(failure.Line());
+  }
+}
+
 void TForm1::Button1Click(TObject* /*Sender*/) {
   // The field's text lines, not its wrapped display lines, summed as
   // zoruka-sum sums a file, so that both give one total for one text.
   const QByteArray text = Memo1->LinesUtf8();
-  std::string total;
-  try {
-    total = zoruka::listio::SumText(View(text), zoruka::app::DecimalSeparator());
-  } catch (const zoruka::Exception& failure) {
-    // The box as for any failure; once it is gone, the line it speaks of is
-    // shown selected, and the focus is left where the user had it.
-    zoruka::app::ShowException(failure);
-    if (failure.Line() != 0) Memo1->SelectLine(failure.Line());
-    return;
-  }
+  const std::string total = zoruka::listio::SumText(View(text), zoruka::app::DecimalSeparator());
   if (View(Edit1->text().toUtf8()) != total) {
     Edit1->setText(QString::fromUtf8(total.data(), static_cast<qsizetype>(total.size())));
   }

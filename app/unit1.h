@@ -42,6 +42,9 @@ class TForm1 : public QMainWindow {
 
  private:
   void Bind(QAction* item, void (TForm1::*handler)(TObject*));
+  // Runs Calculate's handler as a command whose failure on a line, after its
+  // box, leaves that line selected in the list.
+  void RunCalculate(void (TForm1::*handler)(TObject*), TObject* sender);
 
   std::unique_ptr<Ui::TFORM1> ui_;
   std::unique_ptr<TOpenDialog> open_dialog_;
