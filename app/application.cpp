@@ -3,11 +3,16 @@
 #include <cxxabi.h>
 #include <unistd.h>
 
+#include <QCursor>
 #include <QEvent>
 #include <QFont>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QString>
+#include <QTranslator>
 
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +65,32 @@ void ShowStartupFailure(const std::exception& failure, const char* program_path)
   box.exec();
 }
 
+// Qt's own texts, those of the open dialog, the box's buttons and the fields'
+// context menus, in the language of the system's locale. Key names are left
+// out: the menu shows its shortcuts as Ctrl+O, F5, Ctrl+V and Ctrl+C in every
+// language, as the window's own captions stay as they are.
+class StandardTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+
+  QString translate(const char* context, const char* source_text, const char* disambiguation,
+                    int n) const override {
+    if (qstrcmp(context, "QShortcut") == 0) return QString();
+    return QTranslator::translate(context, source_text, disambiguation, n);
+  }
+};
+
+// A locale without Qt's translation keeps the English texts.
+void LoadStandardTexts(QApplication& app) {
+  auto* texts = new StandardTexts(&app);
+  if (texts->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(texts);
+  } else {
+    delete texts;
+  }
+}
+
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv)
@@ -87,13 +118,21 @@ char DecimalSeparator() {
 QIcon MainIcon() { return QIcon::fromTheme(QString::fromLatin1(kApplicationId), QIcon(QPixmap(kMainIconXpm))); }
 
 void SetUpApplication(QApplication& app) {
-  QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+  // No application display name: Qt on X11 and Wayland appends it to every
+  // window's title, and the main window's caption is the file's path alone.
+  // The application title is what the main window gives the taskbar and
+  // what every error box is captioned.
   QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
   QApplication::setWindowIcon(MainIcon());
   QFont::insertSubstitution(QString::fromUtf8(kWindowFontFamily), QString::fromUtf8(kWindowFontFallback));
   // Closing the main window ends the program, with no question asked.
   app.setQuitOnLastWindowClosed(true);
+  LoadStandardTexts(app);
 }
+
+BusyCursor::BusyCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+
+BusyCursor::~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
 
 KeepActiveWindow::KeepActiveWindow() : window_(QApplication::activeWindow()) {}
 

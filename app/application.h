@@ -57,8 +57,21 @@ char DecimalSeparator();
 // it, drawn at every size, where there is one.
 QIcon MainIcon();
 
-// Title, icon and font fallback; what start-up does before the window.
+// Icon, font fallback and Qt's own texts in the user's language; what
+// start-up does before the window.
 void SetUpApplication(QApplication& app);
+
+// Shows the busy cursor over the program's windows for as long as it lives,
+// so that a command that takes seconds on a long list shows that it runs.
+// Ends before the error box comes up, since the failure leaves the command
+// through it.
+class BusyCursor {
+ public:
+  BusyCursor();
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 // Gives the activation back, when it ends, to the window that was active
 // when it began, as a modal box or dialog ends: the platform leaves that to

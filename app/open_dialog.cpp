@@ -21,7 +21,9 @@ class OpenDialogWindow : public QDialog {
   explicit OpenDialogWindow(QWidget* owner) : QDialog(owner) {
     setObjectName(QString::fromLatin1(kOpenDialogName));
     setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(QString());
+    // The program gives the dialog no title; an open-file dialog without
+    // one is called "Open" in the user's language, as the desktop's own are.
+    setWindowTitle(QFileDialog::tr("Open"));
 
     files_ = new QFileDialog(this);
     files_->setObjectName(QString::fromLatin1(kOpenFileDialogName));

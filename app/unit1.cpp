@@ -2,12 +2,18 @@
 
 #include <QByteArray>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QFile>
+#include <QList>
+#include <QMimeData>
 #include <QString>
+#include <QTimer>
+#include <QUrl>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/application.h"
 #include "app/menu_keys.h"
@@ -28,20 +34,49 @@ void ReplaceListText(QPlainTextEdit* list, const QString& text) {
   static_cast<TMemo*>(list)->SetText(text, TMemo::Caret::kAtEnd);
 }
 
-// Files dropped on the window change nothing. The fields take dragged text
-// as usual; only drops that carry files are refused.
-class RefuseFileDrops : public QObject {
+// One local file dropped anywhere on the window is opened as the Open
+// command opens a chosen one. Drops of several files, or of a URL that is not
+// a local file, are refused everywhere, the fields included, which would
+// otherwise take the names as text; dragged text still goes into the fields.
+class OpenDroppedFile : public QObject {
  public:
-  using QObject::QObject;
+  OpenDroppedFile(QObject* parent, std::function<void(const QString&)> open)
+      : QObject(parent), open_(std::move(open)) {}
 
   bool eventFilter(QObject* /*watched*/, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) return false;
     auto* drop = static_cast<QDropEvent*>(event);
     if (drop->mimeData() == nullptr || !drop->mimeData()->hasUrls()) return false;
-    drop->ignore();
+    // The names come from the other program, a round trip each time: asked
+    // for when the drag enters and when it is dropped, not at every move.
+    if (type != QEvent::DragMove) file_ = OneLocalFile(*drop);
+    if (!file_) {
+      drop->ignore();
+      return true;
+    }
+    drop->setDropAction(drop->possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::LinkAction);
+    drop->accept();
+    if (type == QEvent::Drop) {
+      // After the drop has ended: the other program waits for its answer,
+      // and a long load or an error box must not hold it.
+      QTimer::singleShot(0, this, [this, path = *file_] { open_(path); });
+    }
     return true;
   }
+
+ private:
+  // The path of the one local file the drag carries, or nothing. Only a
+  // copy or a link is taken: a move would let the other program delete it.
+  static std::optional<QString> OneLocalFile(const QDropEvent& drop) {
+    if (!(drop.possibleActions() & (Qt::CopyAction | Qt::LinkAction))) return std::nullopt;
+    const QList<QUrl> urls = drop.mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+    return urls.front().toLocalFile();
+  }
+
+  std::function<void(const QString&)> open_;
+  std::optional<QString> file_;
 };
 
 std::string_view View(const QByteArray& bytes) {
@@ -80,12 +115,16 @@ TForm1::TForm1(QWidget* parent)
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowIcon(zoruka::app::MainIcon());
+  // What the taskbar and the minimised window show, whatever the caption.
+  setWindowIconText(QString::fromUtf8(zoruka::app::kApplicationTitle));
   resize(kClientWidth, kClientHeight + MainMenu1->heightForWidth(kClientWidth));
   move(kPosition);
 
+  // Calculate and Paste take seconds on a long list; Open shows its busy
+  // cursor itself, once the dialog has closed.
   connect(Button1, &QPushButton::clicked, this, [this] { RunCalculate(&TForm1::Button1Click, Button1); });
   connect(K3, &QAction::triggered, this, [this] { RunCalculate(&TForm1::K3Click, K3); });
-  Bind(K1, &TForm1::K1Click);
+  Bind(K1, &TForm1::K1Click, Busy::kYes);
   Bind(K2, &TForm1::K2Click);
   Bind(Close1, &TForm1::Close1Click);
   Bind(Open1, &TForm1::Open1Click);
@@ -97,13 +136,19 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::Bind(QAction* item, void (TForm1::*handler)(TObject*)) {
-  connect(item, &QAction::triggered, this,
-          [this, item, handler] { zoruka::app::RunCommand([this, item, handler] { (this->*handler)(item); }); });
+void TForm1::Bind(QAction* item, void (TForm1::*handler)(TObject*), Busy busy) {
+  connect(item, &QAction::triggered, this, [this, item, handler, busy] {
+    zoruka::app::RunCommand([this, item, handler, busy] {
+      std::optional<zoruka::app::BusyCursor> cursor;
+      if (busy == Busy::kYes) cursor.emplace();
+      (this->*handler)(item);
+    });
+  });
 }
 
 void TForm1::RunCalculate(void (TForm1::*handler)(TObject*), TObject* sender) {
   try {
+    const zoruka::app::BusyCursor busy;
     (this->*handler)(sender);
   } catch (const zoruka::Exception& failure) {
     // The box as for any command; once it is gone, the line it speaks of is
@@ -134,19 +179,30 @@ void TForm1::Close1Click(TObject* /*Sender*/) { close(); }
 void TForm1::Open1Click(TObject* /*Sender*/) {
   const zoruka::app::KeepActiveWindow keep;
   if (!OpenDialog1->Execute()) return;
-  const std::string path(QFile::encodeName(OpenDialog1->FileName).toStdString());
-  const std::string bytes = zoruka::listio::LoadListFile(path);
+  OpenFile(OpenDialog1->FileName);
+}
+
+void TForm1::OpenFile(const QString& path) {
+  const zoruka::app::BusyCursor busy;
+  // Remembered before the file is opened: a path that fails is still the one
+  // the dialog is given next time.
+  OpenDialog1->FileName = path;
+  const std::string bytes = zoruka::listio::LoadListFile(QFile::encodeName(path).toStdString());
   const QString text = TMemo::FromUtf8(bytes);
   // The same text again leaves the field alone, caret and scroll position
   // included.
   if (text != Memo1->Text()) Memo1->SetText(text);
-  setWindowTitle(OpenDialog1->FileName);
+  // Qt takes "[*]" in a title for the place of a modified mark; doubled, it
+  // stands for itself, and the caption is the path exactly.
+  setWindowTitle(QString(path).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
 }
 
 void TForm1::FormCreate(TObject* /*Sender*/) {
-  // No file is ever taken from a drop, so the window offers itself to none:
-  // the fields, which would take a dropped file's name as text, refuse it.
-  auto* refuse = new RefuseFileDrops(this);
-  Memo1->viewport()->installEventFilter(refuse);
-  Edit1->installEventFilter(refuse);
+  auto* drops = new OpenDroppedFile(this, [this](const QString& path) {
+    zoruka::app::RunCommand([this, &path] { OpenFile(path); });
+  });
+  setAcceptDrops(true);
+  installEventFilter(drops);
+  Memo1->viewport()->installEventFilter(drops);
+  Edit1->installEventFilter(drops);
 }

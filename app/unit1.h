@@ -41,10 +41,16 @@ class TForm1 : public QMainWindow {
   void FormCreate(TObject* Sender);
 
  private:
-  void Bind(QAction* item, void (TForm1::*handler)(TObject*));
-  // Runs Calculate's handler as a command whose failure on a line, after its
-  // box, leaves that line selected in the list.
+  enum class Busy { kNo, kYes };
+  void Bind(QAction* item, void (TForm1::*handler)(TObject*), Busy busy = Busy::kNo);
+  // Runs Calculate's handler as a command, with the busy cursor, whose
+  // failure on a line, after its box, leaves that line selected in the list.
   void RunCalculate(void (TForm1::*handler)(TObject*), TObject* sender);
+
+  // The Open command once it has a path, from the dialog or from a drop:
+  // FileName becomes `path`, the list takes the file's text and the caption
+  // shows the path. A failure leaves the list and the caption as they were.
+  void OpenFile(const QString& path);
 
   std::unique_ptr<Ui::TFORM1> ui_;
   std::unique_ptr<TOpenDialog> open_dialog_;

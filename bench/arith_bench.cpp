@@ -31,12 +31,7 @@ void BM_SumStep(benchmark::State& state) {
   double total = 0;
   std::size_t i = 0;
   for (auto _ : state) {
-    // As the summer does it: in one piece where the backend offers one.
-    if constexpr (requires(double& t) { A::AddInto(t, values[0]); }) {
-      A::AddInto(total, values[i++ & 4095]);
-    } else {
-      total = A::ToDouble(A::Add(A::FromDouble(total), values[i++ & 4095]));
-    }
+    A::AddInto(total, values[i++ & 4095]);
     benchmark::DoNotOptimize(total);
   }
 }

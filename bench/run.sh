@@ -3,7 +3,7 @@
 # numbers and reports the figures against the program's goals.
 #
 #   bash bench/run.sh [--lines N] [--runs N] [--quick] [--micro] [--callgrind]
-#                     [--rev REV]... [--build-dir DIR] [--data-dir DIR]
+#                     [--shapes] [--rev REV]... [--build-dir DIR] [--data-dir DIR]
 #
 # Builds a Release zoruka-sum and the generator in their own build directory,
 # writes the column once (it is kept and reused), warms the page cache, then
@@ -20,6 +20,7 @@ lines=10000000
 runs=5
 micro=0
 callgrind=0
+shapes=0
 build="${ZORUKA_BENCH_BUILD_DIR:-$top/build-bench}"
 data_dir=""
 revs=()
@@ -35,6 +36,11 @@ Options:
   --micro          also run the Google Benchmark program summation_bench
   --callgrind      also profile zoruka-sum with callgrind on 1000000 lines
                    and print where its instructions go
+  --shapes         also time zoruka-sum on inputs of about 100 MB of one
+                   shape each (one line of a hundred million sevens, long
+                   zeros, blanks, exponents, very many short lines...) and
+                   print MB/s and the time against the column's per MB;
+                   with --rev, each commit's outcome must be the same
   --rev REV        also time the zoruka-sum of commit REV (repeatable)
   --build-dir DIR  where to build (default build-bench/ in the source tree,
                    or $ZORUKA_BENCH_BUILD_DIR)
@@ -49,6 +55,7 @@ while [ $# -gt 0 ]; do
     --runs) need_value "$@"; runs="$2"; shift 2 ;;
     --quick) lines=1000000; runs=3; shift ;;
     --micro) micro=1; shift ;;
+    --shapes) shapes=1; shift ;;
     --callgrind | --profile) callgrind=1; shift ;;
     --rev) need_value "$@"; revs+=("$2"); shift 2 ;;
     --build-dir) need_value "$@"; build="$2"; shift 2 ;;
@@ -194,8 +201,64 @@ if ! awk -v a="${total[zoruka-sum]}" -v b="${total[datamash]}" -v c="${total[maw
 fi
 
 echo
-awk -v r="$datamash_ratio" 'BEGIN {printf "%s goal: zoruka-sum at least 8x faster than datamash (%sx)\n", (r >= 8 ? "PASS" : "MISS"), r}'
+awk -v r="$datamash_ratio" 'BEGIN {printf "%s goal: zoruka-sum at least 10x faster than datamash (%sx)\n", (r >= 10 ? "PASS" : "MISS"), r}'
 awk -v m="${mem_kib[zoruka-sum]}" 'BEGIN {printf "%s goal: zoruka-sum peak memory under 8 MiB (%.2f MiB)\n", (m < 8192 ? "PASS" : "MISS"), m / 1024}'
+
+if [ "$shapes" = 1 ]; then
+  # Each shape once into the data directory (about 100 MB each), made with
+  # plain tools so that it is obviously that shape.
+  n=100000000
+  repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }  # repeat CHAR COUNT
+  lines_of() { { yes -- "$1" || true; } | head -c "$2"; }  # lines_of LINE BYTES (yes ends on SIGPIPE)
+  make_shape() {
+    case "$1" in
+      sevens) repeat 7 $n; echo ;;
+      one-then-zeros) printf 1; repeat 0 $n; echo ;;
+      leading-zeros) repeat 0 $n; echo 1 ;;
+      zero-fraction) printf 0.; repeat 0 $n; echo 1 ;;
+      leading-blanks) repeat ' ' $n; echo 1 ;;
+      trailing-blanks) printf 1; repeat ' ' $n; echo ;;
+      long-exponent) printf 1e; repeat 0 $n; echo 5 ;;
+      fraction-4000) lines_of "0.$(repeat 7 4000)" $n ;;
+      digits-20) lines_of 12345678901234567890 $n ;;
+      one-digit-lines) lines_of 1 $n ;;
+      crlf-lines) lines_of $'-1.5\r' $n ;;
+    esac
+  }
+  shape_names=(sevens one-then-zeros leading-zeros zero-fraction leading-blanks trailing-blanks long-exponent
+    fraction-4000 digits-20 one-digit-lines crlf-lines)
+  column_mb_s=$(awk -v t="${time_us[zoruka-sum]}" -v b="$bytes" 'BEGIN {print b / t}')
+  echo
+  echo "== Shapes of about 100 MB each, median of $runs runs (the column: $(printf '%.1f' "$column_mb_s") MB/s)"
+  printf '%-18s %9s %8s %13s %9s  %s\n' shape "wall (s)" "MB/s" "peak RSS KiB" "x column" outcome
+  for shape in "${shape_names[@]}"; do
+    file="$data_dir/shape-$shape.txt"
+    [ -s "$file" ] || make_shape "$shape" >"$file"
+    shape_bytes=$(stat -c %s "$file")
+    for name in zoruka-sum "${!rev_bin[@]}"; do
+      rm -f "$work/shape.times" "$work/shape.mems"
+      tool_command "$name"
+      for ((r = 1; r <= runs; r++)); do
+        start=${EPOCHREALTIME/./}
+        /usr/bin/time -f '%M' -o "$work/shape.usage" "${cmd[@]}" <"$file" >"$work/shape.out" 2>&1 || true
+        end=${EPOCHREALTIME/./}
+        echo $((end - start)) >>"$work/shape.times"
+        tail -n 1 "$work/shape.usage" >>"$work/shape.mems"
+      done
+      outcome=$(head -c 200 "$work/shape.out" | head -n 1)
+      if [ "$name" = zoruka-sum ]; then
+        shape_outcome="$outcome"
+      elif [ "$outcome" != "$shape_outcome" ]; then
+        outcome="DIFFERENT: $outcome"
+      fi
+      t=$(median "$work/shape.times")
+      awk -v n="$shape${name#zoruka-sum}" -v t="$t" -v b="$shape_bytes" -v m="$(maximum "$work/shape.mems")" \
+        -v c="$column_mb_s" -v o="$outcome" \
+        'BEGIN {printf "%-18s %9.3f %8.1f %13d %9.2f  %s\n", substr(n, 1, 18), t / 1e6, b / t, m, (t / b) * c, o}'
+    done
+  done
+  echo "goal: every shape at most 4x the column's time per MB (x column <= 4), under 8 MiB, the same outcome"
+fi
 
 if [ "$micro" = 1 ]; then
   echo

@@ -14,6 +14,7 @@
 #include "listio/input_file.h"
 #include "listio/input_sum.h"
 #include "listio/line_breaks.h"
+#include "listio/read_bits.h"
 #include "summation/calculate.h"
 #include "summation/decimal_separator.h"
 #include "summation/failures.h"
@@ -158,47 +159,12 @@ class Output {
   std::string buffer_;
 };
 
-class BitsHandler {
- public:
-  BitsHandler(char separator, Output& out) : separator_(separator), out_(out) {}
-  void Line(std::string_view line) {
-    Arith::Value v{};
-    const bool ok = zoruka::TryReadNumberWith<Arith>(line, separator_, v);
-    Print(ok, v);
-  }
-  void LongLineBegin() { scanner_.emplace(separator_); }
-  void LongLinePiece(std::string_view piece) { scanner_->Feed(piece); }
-  void LongLineEnd() {
-    Arith::Value v{};
-    const bool ok = scanner_->Finish(v);
-    scanner_.reset();
-    Print(ok, v);
-  }
-
- private:
-  void Print(bool ok, Arith::Value v) {
-    if (!ok) {
-      out_.Append("-\n");
-      return;
-    }
-    const zoruka::Ext80 bits = Arith::ToBits(v);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04X:%016llX\n", static_cast<unsigned>(bits.sign_exponent),
-                  static_cast<unsigned long long>(bits.significand));
-    out_.Append(text);
-  }
-
-  char separator_;
-  Output& out_;
-  std::optional<zoruka::NumberScanner<Arith>> scanner_;
-};
-
 int Run(const Options& options) {
   if (options.read_bits) {
     const std::unique_ptr<char[]> block(new char[zoruka::listio::kBlockBytes]);
     Output out;
-    BitsHandler handler(options.separator, out);
-    zoruka::listio::LineSplitter<BitsHandler> splitter(handler);
+    zoruka::listio::BitsHandler<Output> handler(options.separator, out);
+    zoruka::listio::LineSplitter<decltype(handler)> splitter(handler);
     for (const std::string& path : options.files) zoruka::listio::SplitInput(path, splitter, block.get());
     out.Flush();
     return 0;

@@ -1,6 +1,7 @@
-// Any bytes, summed three ways that must agree to the bit: line by line with
-// the general reader, through the column summer in blocks of sizes the input
-// chooses, and (where the machine has an x87) with the other backend.
+// Any bytes, summed four ways that must agree to the bit: line by line with
+// the general reading alone, line by line as the window adds, through the
+// column summer in blocks of sizes the input chooses, and (where the machine
+// has an x87) with the other backend.
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -15,9 +16,27 @@ namespace {
 
 using namespace zoruka;
 
+// With the general reading alone: the plain shape's reader, which both the
+// column summer and AddLine try first, must give what it gives.
 template <class A>
 std::string LineByLine(std::string_view text, char separator) {
   BasicSummer<A> summer(separator);
+  try {
+    for (const auto line : listio::SplitLines(text)) {
+      NumberScanner<A> scanner(separator);
+      scanner.Feed(line);
+      typename A::Value v;
+      if (!scanner.Finish(v)) ThrowNotANumber(line);
+      summer.AddValue(v);
+    }
+  } catch (const Exception& e) {
+    return e.Message() + "@" + std::to_string(std::bit_cast<std::uint64_t>(summer.Total()));
+  }
+  return summer.TotalText();
+}
+
+std::string AddingLines(std::string_view text, char separator) {
+  Summer summer(separator);
   try {
     for (const auto line : listio::SplitLines(text)) summer.AddLine(line);
   } catch (const Exception& e) {
@@ -50,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view cut = listio::CutAtZero(text);
   const std::string expected = LineByLine<Arith>(cut, separator);
   if (InBlocks(cut, separator, block) != expected) std::abort();
+  // Line by line as the window adds, through the plain reader's portable path.
+  if (AddingLines(cut, separator) != expected) std::abort();
 #if ZORUKA_HAVE_X87
   if (LineByLine<SoftArith>(cut, separator) != LineByLine<X87Arith>(cut, separator)) std::abort();
 #endif

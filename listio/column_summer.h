@@ -25,8 +25,12 @@
 
 #include "listio/line_breaks.h"
 #include "summation/calculate.h"
-#include "summation/digits_sse2.h"
 #include "summation/number_reading.h"
+#include "summation/plain_number.h"
+
+#if ZORUKA_PLAIN_SIMD
+#include <emmintrin.h>
+#endif
 
 namespace zoruka::listio {
 
@@ -40,7 +44,7 @@ class ColumnSummer {
   // adding makes the values (a division off the chain of additions, nearly
   // free there). A software value is a plain struct, and making it while
   // reading, on any thread, keeps the sequential stage short.
-  static constexpr bool kReadMakesValues = !std::is_same_v<V, long double>;
+  static constexpr bool kReadMakesValues = A::kReadMakesValues;
   // A line as reading leaves it: its value, or its digits as a signed
   // integer times 32 plus the number of fraction digits.
   using Entry = std::conditional_t<kReadMakesValues, V, std::int64_t>;
@@ -74,13 +78,7 @@ class ColumnSummer {
     const char* const end = begin + block.size();
     const char* line = FirstWholeLine(begin, end);
     out.whole_begin = static_cast<std::size_t>(line - begin);
-    if (line != end) {
-#if ZORUKA_HAVE_SSE2
-      line = ReadWholeLines(begin, line, end, separator, out);
-#else
-      line = ReadWholeLinesPortably(begin, line, end, separator, out);
-#endif
-    }
+    if (line != end) line = ReadWholeLines(begin, line, end, separator, out);
     out.whole_end = static_cast<std::size_t>(line - begin);
   }
 
@@ -139,9 +137,8 @@ class ColumnSummer {
   // Null when that is not known yet: a CR that is the block's last byte may
   // be the first half of a CR LF.
   static const char* AfterBreak(const char* e, const char* end) {
-    if (*e == '\n') return e + 1;
-    if (e + 1 == end) return nullptr;
-    return e + (e[1] == '\n' ? 2 : 1);
+    if (*e == '\r' && e + 1 == end) return nullptr;
+    return e + LineBreakLength(e, end);
   }
 
   // Past the first line break of the block: whatever stands before it
@@ -162,7 +159,7 @@ class ColumnSummer {
 
   static Entry MakeEntry(std::int64_t packed) {
     if constexpr (kReadMakesValues) {
-      return SignedValue(packed);
+      return PlainValue<A>(packed);
     } else {
       return packed;
     }
@@ -172,40 +169,32 @@ class ColumnSummer {
     if constexpr (kReadMakesValues) {
       return entry;
     } else {
-      return SignedValue(entry);
+      return PlainValue<A>(entry);
     }
   }
 
-  static std::int64_t Pack(std::uint64_t digits, unsigned fraction, bool negative) {
-    const auto magnitude = static_cast<std::int64_t>(digits);  // below 10^17
-    return (negative ? -magnitude : magnitude) * 32 + static_cast<std::int64_t>(fraction);
+  // One line [s, e): the plain shape keeps its digits, any other line is
+  // read in full when added. Whether the plain reader may look 16 bytes
+  // from s and 17 before e is a matter of where the line sits in the block.
+  static void ReadLine(const char* begin, const char* s, const char* e, const char* end, char separator,
+                       bool shortcut, ReadBlock& out) {
+    PlainDigits d;
+    const bool room = s - begin >= 17 && end - s >= 16;
+    if (shortcut && ReadPlainNumber(s, e, separator, room, d)) {
+      out.lines.push_back(MakeEntry(PackPlain(d)));
+    } else {
+      AddOther(out, begin, s, e);
+    }
   }
 
-  // The shortcut only for a separator that the general reading cannot take
-  // for something else first: a line break, a blank or a digit.
-  static bool ShortcutFits(char separator) {
-    return separator != '\r' && separator != '\n' && separator != ' ' && (separator < '0' || separator > '9');
-  }
-
-  // PlainNumberValue without a branch on the shape: the sign is in the
-  // integer and every value is divided, by 10^0 = 1 when there is no fraction
-  // (exact). Rounding to nearest is symmetric, so -(d / 10^k) = (-d) / 10^k.
-  // An integer has no negative zero, so a negative zero never comes here: a
-  // total can be -0 (a tiny negative value underflows to it), and then only
-  // -0 added keeps it so.
-  static V SignedValue(std::int64_t packed) {
-    // >> of a negative number rounds down, which undoes * 32 + fraction.
-    return A::Div(A::FromI64(packed >> 5), Pow10Values<A>::Get().low[static_cast<std::size_t>(packed & 31)]);
-  }
-
-#if ZORUKA_HAVE_SSE2
+#if ZORUKA_PLAIN_SIMD
   // Reads the lines from `line` whose breaks lie in the block; returns the
   // start of the first line that does not end in it. The breaks come from
   // masks over 64 bytes at a time, so the next line's start never waits on
   // reading this one, and the reading of successive lines can overlap.
   static const char* ReadWholeLines(const char* begin, const char* line, const char* end, char separator,
                                     ReadBlock& out) {
-    const bool shortcut = ShortcutFits(separator);
+    const bool shortcut = PlainShapeFits(separator);
     std::uint64_t cr_before = 0;  // the last byte of the previous 64 was a CR
     for (const char* base = line; base < end; base += 64) {
       std::uint64_t lf, cr;
@@ -218,12 +207,7 @@ class ColumnSummer {
         ends &= ends - 1;
         const char* next = AfterBreak(e, end);
         if (next == nullptr) return line;  // adding will see the CR through
-        std::int64_t packed;
-        if (shortcut && line - begin >= 17 && end - line >= 16 && ReadPlainLine(line, e, separator, packed)) {
-          out.lines.push_back(MakeEntry(packed));
-        } else {
-          AddOther(out, begin, line, e);
-        }
+        ReadLine(begin, line, e, end, separator, shortcut, out);
         line = next;
       }
     }
@@ -242,73 +226,27 @@ class ColumnSummer {
     lf = 0;
     cr = 0;
     for (int k = 0; k < 4; ++k) {
-      const __m128i bytes = Load16(p + 16 * k);
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
       const auto shift = static_cast<unsigned>(16 * k);
       lf |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))))} << shift;
       cr |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))))} << shift;
     }
   }
-
-  // A line [s, e) of the form [-+]digits[separator digits] with at most 16
-  // digits: its digits, sign and fraction length, packed. False for
-  // anything else. Reads 16 bytes from s and 17 before e.
-  static bool ReadPlainLine(const char* s, const char* e, char separator, std::int64_t& out) {
-    const auto n = static_cast<unsigned>(e - s);
-    if (n == 0 || n > 18) return false;  // 16 digits, a sign and a separator
-    const unsigned sign = static_cast<unsigned>((s[0] == '-') | (s[0] == '+'));
-    // The separator among the first 16 bytes, after the sign; one further
-    // back fails below as a lane that is no digit.
-    const unsigned in_line = n >= 16 ? 0xFFFFu : (1u << n) - 1;
-    const unsigned seps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(s), _mm_set1_epi8(separator)))) &
-                          in_line & (~0u << sign);
-    if ((seps & (seps - 1)) != 0) return false;
-    const unsigned has_separator = seps != 0 ? 1u : 0u;
-    const unsigned count = n - sign - has_separator;
-    if (count > 16 || (count == 0 && has_separator == 0)) return false;
-    const unsigned fraction = has_separator != 0 ? n - 1 - static_cast<unsigned>(std::countr_zero(seps)) : 0;
-    // The fraction's digits end at lane 15 of the 16 bytes before e; the
-    // whole digits come from a load one byte earlier, which closes the gap
-    // that the separator leaves. Lanes before the number are masked off.
-    const __m128i tail = Load16(e - 16);
-    const __m128i shifted = Load16(e - 16 - has_separator);
-    const __m128i fraction_lanes = LastLanes(fraction);
-    const __m128i merged = _mm_or_si128(_mm_and_si128(fraction_lanes, tail), _mm_andnot_si128(fraction_lanes, shifted));
-    const __m128i values = _mm_and_si128(_mm_sub_epi8(merged, _mm_set1_epi8('0')), LastLanes(count));
-    // Every byte of the number but sign and separator must be a digit: a
-    // lane above 9 is some other byte.
-    const __m128i nine = _mm_set1_epi8(9);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, nine), nine)) != 0xFFFF) return false;
-    const std::uint64_t value = DigitLanesValue(values);
-    if (value == 0 && s[0] == '-') return false;  // a negative zero (see SignedValue)
-    out = Pack(value, fraction, s[0] == '-');
-    return true;
-  }
-#endif
-
+#else
   // The same without SIMD: each line's end found, then the line read.
-  static const char* ReadWholeLinesPortably(const char* begin, const char* line, const char* end, char separator,
-                                            ReadBlock& out) {
-    const bool shortcut = ShortcutFits(separator);
+  static const char* ReadWholeLines(const char* begin, const char* line, const char* end, char separator,
+                                    ReadBlock& out) {
+    const bool shortcut = PlainShapeFits(separator);
     for (;;) {
       const char* e = FindLineBreak(line, end);
       if (e == end) return line;
       const char* next = AfterBreak(e, end);
       if (next == nullptr) return line;
-      std::uint64_t digits;
-      unsigned fraction;
-      bool negative;
-      if (shortcut &&
-          ScanPlainNumber(std::string_view(line, static_cast<std::size_t>(e - line)), separator, digits, fraction,
-                          negative) &&
-          digits < 100000000000000000u &&  // below 10^17, so that Pack cannot overflow
-          (digits != 0 || !negative)) {  // a negative zero (see SignedValue)
-        out.lines.push_back(MakeEntry(Pack(digits, fraction, negative)));
-      } else {
-        AddOther(out, begin, line, e);
-      }
+      ReadLine(begin, line, e, end, separator, shortcut, out);
       line = next;
     }
   }
+#endif
 
   BasicSummer<A> summer_;
   Adapter adapter_;

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12, and makes a
-# locale whose decimal separator is "," for the tests. Safe to run again.
+# locale whose decimal separator is "," and a Japanese one for the tests.
+# Safe to run again.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-ipafont-gothic
-  xvfb xauth
+  fonts-ipafont-gothic qt6-translations-l10n
+  xvfb xauth openbox x11-utils xdotool
   locales datamash mawk time
   qemu-user g++-aarch64-linux-gnu
   # The Debian package and the checks of what it installs.
   dpkg-dev fakeroot file lintian desktop-file-utils appstream
   librsvg2-bin python3 man-db hicolor-icon-theme x11-utils
+  clang libclang-rt-14-dev
 )
 
 SUDO=""
@@ -32,4 +34,9 @@ fi
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   echo "Generating the de_DE.UTF-8 locale"
   $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi
+
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  echo "Generating the ja_JP.UTF-8 locale"
+  $SUDO localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 fi

@@ -3,7 +3,8 @@
 # not the x87 type and the software arithmetic is used, and runs them under
 # qemu-user against the vectors made on x86 (tests/vectors/): every reading,
 # writing, sum and operation must give the same bits, zoruka-sum --read-bits
-# the same lines, and zoruka-sum the same totals on the example lists.
+# the same lines, and zoruka-sum the same totals on the example lists and on
+# a list with a line across every seam of its blocks.
 # Exits non-zero on any difference.
 #
 #   bash scripts/test-aarch64.sh            (build dir: build-aarch64/,
@@ -74,6 +75,14 @@ while IFS=$'\t' read -r name expected; do
     check "$name" "$expected" fail
   fi
 done <"$vectors/lists.totals"
+
+echo "== zoruka-sum over a list with a line across every seam of its blocks"
+run "$build/vector_tool" seams "$work/seams.txt"
+if got="$(run "$build/cli/zoruka-sum" --separator . "$work/seams.txt" 2>/dev/null)"; then
+  check seams "$(cat "$vectors/seams.total")" "$got"
+else
+  check seams "$(cat "$vectors/seams.total")" fail
+fi
 
 echo "aarch64: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,23 +1,79 @@
-// Chooses the 80-bit arithmetic the program computes with.
-//
-// Every backend is a struct of static functions with the same names (see
-// X87Arith): a Value type, conversions to and from Ext80, 64-bit integers and
-// doubles, and Mul, Div, Add, RoundToInt and ToDouble, each rounded once to
-// a 64-bit significand (ToDouble: to 53 bits), in a plain form and in a form
-// that also reports the exception flags that one operation raised.
+// Chooses the 80-bit arithmetic the program computes with, and states what
+// every backend offers (ArithBackend).
 #pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <type_traits>
 
 #include "summation/arith_soft.h"
 #include "summation/arith_x87.h"
+#include "summation/ext80.h"
+
+namespace zoruka {
+
+// A backend is a struct of static functions over its own Value type. Every
+// arithmetic operation is rounded once, to a 64-bit significand (ToDouble: to
+// a double), to nearest with ties to even, over the full 80-bit range with
+// gradual underflow, and comes in a plain form and in a form that also
+// reports, in `flags`, the exception flags that this one operation raised.
+template <class A>
+concept ArithBackend =
+    std::is_trivially_copyable_v<typename A::Value> && std::default_initializable<typename A::Value> &&
+    requires(typename A::Value v, Ext80 bits, std::uint64_t u, std::int64_t i, double d, double& total,
+             unsigned& flags) {
+      { A::kName } -> std::convertible_to<const char*>;
+      // Which stage of summing a column turns a line's digits into its value:
+      // reading, on any thread (true), or the sequential adding stage, which
+      // then gets the digits as an integer (false). A constant, so that the
+      // choice costs nothing per line.
+      typename std::bool_constant<A::kReadMakesValues>;
+
+      // Exact conversions; ToU64 and ToI64 take integral values inside the
+      // target's range and cut anything after the point.
+      { A::FromBits(bits) } -> std::same_as<typename A::Value>;
+      { A::ToBits(v) } -> std::same_as<Ext80>;
+      { A::FromU64(u) } -> std::same_as<typename A::Value>;
+      { A::FromI64(i) } -> std::same_as<typename A::Value>;
+      { A::FromDouble(d) } -> std::same_as<typename A::Value>;
+      { A::ToU64(v) } -> std::same_as<std::uint64_t>;
+      { A::ToI64(v) } -> std::same_as<std::int64_t>;
+      { A::Zero() } -> std::same_as<typename A::Value>;
+      { A::Neg(v) } -> std::same_as<typename A::Value>;
+      { A::Less(v, v) } -> std::same_as<bool>;
+      { A::IsInf(v) } -> std::same_as<bool>;
+
+      // Rounded operations; an overflow of ToDouble gives an infinity.
+      { A::Mul(v, v) } -> std::same_as<typename A::Value>;
+      { A::Div(v, v) } -> std::same_as<typename A::Value>;
+      { A::Add(v, v) } -> std::same_as<typename A::Value>;
+      { A::RoundToInt(v) } -> std::same_as<typename A::Value>;
+      { A::ToDouble(v) } -> std::same_as<double>;
+      { A::Mul(v, v, flags) } -> std::same_as<typename A::Value>;
+      { A::Div(v, v, flags) } -> std::same_as<typename A::Value>;
+      { A::Add(v, v, flags) } -> std::same_as<typename A::Value>;
+      { A::RoundToInt(v, flags) } -> std::same_as<typename A::Value>;
+      { A::ToDouble(v, flags) } -> std::same_as<double>;
+
+      // The summing step in one piece: total becomes ToDouble(Add(total, v)),
+      // the total widened exactly; an overflow leaves an infinity.
+      { A::AddInto(total, v) } -> std::same_as<void>;
+    };
+
+static_assert(ArithBackend<SoftArith>);
+static_assert(ArithBackend<soft::BasicSoftArith<soft::Wide64>>);  // as built without __int128
+#if ZORUKA_HAVE_X87
+static_assert(ArithBackend<X87Arith>);
+#endif
 
 // The x87 where long double is its 80-bit type, unless the build asks for
 // the software backend (ZORUKA_SOFT_FLOAT); the software one everywhere else.
-namespace zoruka {
 #if ZORUKA_HAVE_X87 && !defined(ZORUKA_SOFT_FLOAT)
 using Arith = X87Arith;
 #else
 using Arith = SoftArith;
 #endif
+
 }  // namespace zoruka
 
 // Expands MACRO(Backend) for every backend this machine can build, so that

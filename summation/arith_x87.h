@@ -33,6 +33,10 @@ namespace zoruka {
 struct X87Arith {
   using Value = long double;
   static constexpr const char* kName = "x87";
+  // The x87 stores and loads 80-bit values slowly, so a column's reading
+  // leaves integers and the adding stage makes the values, where the
+  // division is off the chain of additions and nearly free.
+  static constexpr bool kReadMakesValues = false;
 
   static Value FromBits(Ext80 bits) {
     Value v = 0;

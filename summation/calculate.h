@@ -24,7 +24,7 @@ namespace zoruka {
 // A line that is not a number throws EConvertError and a sum beyond the
 // double range EOverflow; the summer then still holds the total it had
 // before that line.
-template <class A>
+template <ArithBackend A>
 class BasicSummer {
  public:
   using V = typename A::Value;
@@ -71,11 +71,7 @@ class BasicSummer {
     // rounding it to a double overflows exactly when the result is infinite,
     // which spares reading the status word on every line.
     const double before = total_;
-    if constexpr (requires(double& t) { A::AddInto(t, v); }) {
-      A::AddInto(total_, v);
-    } else {
-      total_ = A::ToDouble(A::Add(A::FromDouble(total_), v));
-    }
+    A::AddInto(total_, v);
     if (std::isinf(total_)) [[unlikely]] {
       total_ = before;
       throw EOverflow(std::string(msg::kFloatOverflow));

@@ -6,11 +6,6 @@
 
 namespace zoruka {
 
-Ext80 ScaleByPowerOfTen(Ext80 v, std::int32_t n) {
-  unsigned flags = 0;
-  return Arith::ToBits(ScaleByPowerOfTen<Arith>(Arith::FromBits(v), n, flags));
-}
-
 bool TryReadNumber(std::string_view text, char separator, Ext80& out) {
   Arith::Value v;
   if (!TryReadNumberWith<Arith>(text, separator, v)) return false;

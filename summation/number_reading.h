@@ -15,6 +15,7 @@
 
 #include "summation/arith.h"
 #include "summation/ext80.h"
+#include "summation/plain_number.h"
 #include "summation/scale.h"
 
 namespace zoruka {
@@ -30,8 +31,12 @@ class NumberScanner {
   explicit NumberScanner(char separator) : separator_(separator) {}
 
   void Feed(std::string_view piece) {
-    if (ended_) return;
-    for (const char c : piece) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    while (!ended_) {
+      p = TakeRun(p, end);
+      if (p == end) return;
+      const char c = *p++;
       if (c == '\0') {
         ended_ = true;
         return;
@@ -89,7 +94,61 @@ class NumberScanner {
       acc_ = A::FromU64(small_);
       big_ = true;
     }
-    acc_ = A::Add(A::Mul(acc_, A::FromU64(10), flags_), A::FromU64(d), flags_);
+    // From a finite accumulator of at least 2^64, times ten plus a digit
+    // can raise no invalid operation and no underflow, and it overflows
+    // exactly when the result is infinite (rounding to nearest answers an
+    // overflow with an infinity); inexact is quiet. So the flags that decide
+    // the outcome come from one test, without reading the status word after
+    // every step.
+    acc_ = A::Add(A::Mul(acc_, A::FromU64(10)), A::FromU64(d));
+    if (A::IsInf(acc_)) [[unlikely]] flags_ |= kFlagOverflow;
+  }
+
+  // The bytes from p that Step would take one at a time without leaving the
+  // state, taken here in a tight loop, so that no shape of a long line is
+  // slow: the same steps, or none where they cannot change the outcome.
+  // Returns where the state may change: at the first other byte (a zero
+  // byte among them), or at the end.
+  const char* TakeRun(const char* p, const char* end) {
+    switch (state_) {
+      case State::kFail:
+        // Nothing undoes a failure, and after one not even the text's end
+        // matters.
+        return end;
+      case State::kLead:
+      case State::kTrail:
+        while (p != end && *p == ' ') ++p;
+        return p;
+      case State::kWhole:
+      case State::kFraction:
+        return TakeDigits(p, end);
+      case State::kExpDigits:
+        while (p != end && IsDigit(*p) && state_ == State::kExpDigits) ExponentDigit(DigitOf(*p++));
+        return p;
+      default:
+        return p;
+    }
+  }
+
+  const char* TakeDigits(const char* p, const char* end) {
+    const char* const start = p;
+    // Zeros before the first other digit: 0 × 10 + 0 is 0, so they leave
+    // the accumulator as it is and only count as fraction digits.
+    if (!big_ && small_ == 0) {
+      while (p != end && *p == '0') ++p;
+    }
+    for (; p != end && IsDigit(*p); ++p) {
+      Digit(DigitOf(*p));
+      // The flags only gather, and Finish fails while a failing one is set
+      // (the accumulator overflowed, some 4933 digits in): every later byte
+      // would leave the outcome as it is, so none is looked at.
+      if ((flags_ & kFlagsThatFail) != 0) [[unlikely]] {
+        state_ = State::kFail;
+        return end;
+      }
+    }
+    if (state_ == State::kFraction) fraction_digits_ += p - start;
+    return p;
   }
 
   void ExponentDigit(unsigned d) {
@@ -179,74 +238,6 @@ class NumberScanner {
   std::int64_t fraction_digits_ = 0;
   std::int32_t exponent_ = 0;
 };
-
-// The value of a text whose digits, at most 19 of them, make `digits`, with
-// `fraction` of them after the separator and no exponent: what the scanner
-// computes, since such an accumulator is exact and the scaling is then one
-// division by an exact power of ten.
-template <class A>
-inline typename A::Value PlainNumberValue(std::uint64_t digits, unsigned fraction, bool negative) {
-  // Below 2^63 a signed conversion is exact too, and cheaper on the x87.
-  typename A::Value v = digits >> 63 == 0 ? A::FromI64(static_cast<std::int64_t>(digits)) : A::FromU64(digits);
-  if (fraction != 0) v = A::Div(v, Pow10Values<A>::Get().low[fraction]);
-  return negative ? A::Neg(v) : v;
-}
-
-// The common shapes, [-+]digits[.digits] with at most 19 digits in all:
-// their digits as an integer, how many of them follow the separator, and the
-// sign. False means "not this shape", never "not a number".
-inline bool ScanPlainNumber(std::string_view text, char separator, std::uint64_t& digits_out, unsigned& fraction_out,
-                            bool& negative_out) {
-  // A blank separator would be taken here for one that the general reading
-  // skips as a blank first.
-  if (separator == ' ') return false;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  if (p == end) return false;
-  bool negative = false;
-  if (*p == '-' || *p == '+') {
-    negative = *p == '-';
-    ++p;
-  }
-  std::uint64_t acc = 0;
-  unsigned digits = 0;
-  unsigned fraction = 0;
-  const char* const mantissa = p;
-  while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
-    acc = acc * 10 + static_cast<unsigned>(*p - '0');
-    ++p;
-    ++digits;
-  }
-  if (p != end) {
-    if (*p != separator) return false;
-    ++p;
-    const char* const fraction_start = p;
-    while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
-      acc = acc * 10 + static_cast<unsigned>(*p - '0');
-      ++p;
-    }
-    fraction = static_cast<unsigned>(p - fraction_start);
-    digits += fraction;
-    if (p != end) return false;
-  }
-  if (digits > 19 || (digits == 0 && p == mantissa)) return false;
-  digits_out = acc;
-  fraction_out = fraction;
-  negative_out = negative;
-  return true;
-}
-
-// The common shapes read without the scanner, to the same bits. False means
-// "not handled here", never "not a number".
-template <class A>
-inline bool TryReadPlainNumber(std::string_view text, char separator, typename A::Value& out) {
-  std::uint64_t digits;
-  unsigned fraction;
-  bool negative;
-  if (!ScanPlainNumber(text, separator, digits, fraction, negative)) return false;
-  out = PlainNumberValue<A>(digits, fraction, negative);
-  return true;
-}
 
 template <class A>
 bool TryReadNumberWith(std::string_view text, char separator, typename A::Value& out) {

@@ -10,7 +10,7 @@
 namespace zoruka {
 
 // The tables as the backend's own values, converted once.
-template <class A>
+template <ArithBackend A>
 struct Pow10Values {
   using V = typename A::Value;
   std::array<V, 32> low;
@@ -30,7 +30,7 @@ struct Pow10Values {
   static const Pow10Values& Get() { return kValues; }
 };
 
-template <class A>
+template <ArithBackend A>
 inline const Pow10Values<A> Pow10Values<A>::kValues = Pow10Values<A>::Make();
 
 inline constexpr std::int32_t kScaleLimit = 5120;  // |n| the tables can reach
@@ -42,7 +42,7 @@ inline constexpr std::int32_t kScaleLimit = 5120;  // |n| the tables can reach
 // and readers of our totals rely on exactly that bit. Negative n divides by
 // the same factors, which is not the same as multiplying by rounded inverses.
 // For n at or below -kScaleLimit the result is positive zero, whatever v is.
-template <class A>
+template <ArithBackend A>
 typename A::Value ScaleByPowerOfTen(typename A::Value v, std::int32_t n, unsigned& flags) {
   if (n == 0) return v;
   const auto& p = Pow10Values<A>::Get();
@@ -62,8 +62,5 @@ typename A::Value ScaleByPowerOfTen(typename A::Value v, std::int32_t n, unsigne
   if (m / 16 != 0) v = A::Div(v, p.high[m / 16], flags);
   return v;
 }
-
-// The same with the default arithmetic, on bits.
-Ext80 ScaleByPowerOfTen(Ext80 v, std::int32_t n);
 
 }  // namespace zoruka

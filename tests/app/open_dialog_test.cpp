@@ -254,7 +254,7 @@ void OpenDialogTest::appearsCentredAndModal() {
   QVERIFY(driver.ran());
 
   QVERIFY(modal);
-  QVERIFY(title.isEmpty());
+  QCOMPARE(title, QCoreApplication::translate("QFileDialog", "Open"));
   QCOMPARE(parent, &owner);
   QVERIFY(frame.width() > 0 && frame.height() > 0);
   QCOMPARE(frame.left(), free.left() + (free.width() - frame.width()) / 2);

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,12 +170,15 @@ class WindowTest : public QObject {
   void pasteWithEmptyClipboardEmptiesTheList();
   void foreignBreaksInsertedAtTheCaretStayInTheirLine();
   void shiftEnterStartsANewLineToo();
-  void droppedFilesChangeNothing();
+  void dropsOpenOneLocalFileOnly_data();
+  void dropsOpenOneLocalFileOnly();
   void altLetterOpensItsMenu_data();
   void altLetterOpensItsMenu();
   void openLoadsTheFileAndShowsItsPath();
   void openingTheSameTextLeavesTheFieldAlone();
   void openOfMissingFileNamesItsFullPath();
+  void busyCursorWhileCommandsRun_data();
+  void busyCursorWhileCommandsRun();
 
   void closeAsksNothingAndEndsWithZero();
   void startupFailureShowsItsBoxAndEndsWithOne();
@@ -210,7 +214,7 @@ void WindowTest::cleanup() { form_.reset(); }
 void WindowTest::isMadeAsDescribed() {
   QCOMPARE(form_->objectName(), QStringLiteral("Form1"));
   QCOMPARE(form_->windowTitle(), QStringLiteral("ゾルカ"));
-  QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("ゾルカ"));
+  QCOMPARE(form_->windowIconText(), QStringLiteral("ゾルカ"));
   QCOMPARE(form_->centralWidget()->size(), QSize(137, 209));
   QCOMPARE(form_->centralWidget()->mapTo(form_.get(), QPoint(0, 0)).y(), form_->menuBar()->height());
   QCOMPARE(form_->pos(), QPoint(200, 107));
@@ -790,28 +794,75 @@ void WindowTest::shiftEnterStartsANewLineToo() {
   QCOMPARE(form_->Edit1->text(), QStringLiteral("3"));
 }
 
-void WindowTest::droppedFilesChangeNothing() {
-  form_->Memo1->SetText(QStringLiteral("5"));
+void WindowTest::dropsOpenOneLocalFileOnly_data() {
+  // Drag events made here, as Qt hands them to the window; the real drags
+  // from another program are the desktop test's. `files`: names in the
+  // test's folder, or full URLs.
+  QTest::addColumn<QStringList>("files");
+  QTest::addColumn<int>("actions");
+  QTest::addColumn<bool>("opens");
+  const int copy = Qt::CopyAction;
+  const int any = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+  const QStringList one{QStringLiteral("numbers.txt")};
+  QTest::newRow("one file, any action") << one << any << true;
+  QTest::newRow("one file, a link only") << one << int{Qt::LinkAction} << true;
+  // The other program would delete the file after a move.
+  QTest::newRow("one file, a move only") << one << int{Qt::MoveAction} << false;
+  QTest::newRow("two files") << QStringList{QStringLiteral("numbers.txt"), QStringLiteral("numbers.txt")} << copy
+                             << false;
+  QTest::newRow("a web address") << QStringList{QStringLiteral("https://example.org/numbers.txt")} << copy << false;
+}
+
+void WindowTest::dropsOpenOneLocalFileOnly() {
+  QFETCH(QStringList, files);
+  QFETCH(int, actions);
+  QFETCH(bool, opens);
+  const QString path = dir_.filePath(QStringLiteral("numbers.txt"));
+  WriteFile(path, "1\n2\n");
+  QList<QUrl> urls;
+  for (const QString& file : files) {
+    urls.append(file.contains(QLatin1Char(':')) ? QUrl(file) : QUrl::fromLocalFile(dir_.filePath(file)));
+  }
+  const auto offered = static_cast<Qt::DropActions>(actions);
+  const QPoint at(10, 10);
+  for (QWidget* target : {form_->Memo1->viewport(), static_cast<QWidget*>(form_->Edit1),
+                          static_cast<QWidget*>(form_.get())}) {
+    form_->Memo1->SetText(QStringLiteral("5"));
+    form_->setWindowTitle(QStringLiteral("ゾルカ"));
+    // The names as text too, as file managers give them, which the fields
+    // would otherwise take.
+    QMimeData data;
+    data.setUrls(urls);
+    data.setText(path);
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QCOMPARE(enter.isAccepted(), opens);
+    if (opens) QVERIFY(enter.dropAction() != Qt::MoveAction);
+    QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    QCOMPARE(drop.isAccepted(), opens);
+    if (opens) {
+      QTRY_COMPARE(form_->Memo1->Text(), QStringLiteral("1\r\n2\r\n"));
+      QCOMPARE(form_->windowTitle(), path);
+    } else {
+      QCoreApplication::processEvents();
+      QCOMPARE(form_->Memo1->Text(), QStringLiteral("5"));
+      QCOMPARE(form_->windowTitle(), QStringLiteral("ゾルカ"));
+    }
+    QCOMPARE(form_->Edit1->text(), QStringLiteral("0.0"));
+  }
+  // Dragged text is still the fields' own.
   for (QWidget* target : {form_->Memo1->viewport(), static_cast<QWidget*>(form_->Edit1)}) {
-    QMimeData files;
-    files.setUrls({QUrl::fromLocalFile(dir_.filePath(QStringLiteral("numbers.txt")))});
-    files.setText(QStringLiteral("1"));
     QMimeData text;
     text.setText(QStringLiteral("1"));
-    const QPoint at(10, 10);
-    QDragEnterEvent enter_files(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter_files);
-    QVERIFY(!enter_files.isAccepted());
-    QDropEvent drop_files(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop_files);
-    QVERIFY(!drop_files.isAccepted());
-    // Dragged text is still welcome.
-    QDragEnterEvent enter_text(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter_text);
-    QVERIFY(enter_text.isAccepted());
+    QDragEnterEvent enter(at, offered, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    // Ends the drag, as Qt would: it keeps the field as the drag's target
+    // until then, and would send the next test's drag events to it.
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(target, &leave);
   }
-  QCOMPARE(form_->Memo1->Text(), QStringLiteral("5"));
-  QCOMPARE(form_->Edit1->text(), QStringLiteral("0.0"));
 }
 
 void WindowTest::altLetterOpensItsMenu_data() {
@@ -842,7 +893,7 @@ void WindowTest::openLoadsTheFileAndShowsItsPath() {
   QVERIFY(chooser->ran());
   QCOMPARE(form_->Memo1->Text(), QStringLiteral("1\r\n2\r\n3\r\n"));
   QCOMPARE(form_->windowTitle(), path);
-  QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("ゾルカ"));
+  QCOMPARE(form_->windowIconText(), QStringLiteral("ゾルカ"));
   QCOMPARE(form_->OpenDialog1->FileName, path);
   QCOMPARE(form_->Edit1->text(), QStringLiteral("0.0"));
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -895,6 +946,88 @@ void WindowTest::openOfMissingFileNamesItsFullPath() {
   QCOMPARE(form_->windowTitle(), QStringLiteral("ゾルカ"));
   // The dialog remembers the name it accepted, for the next time.
   QCOMPARE(form_->OpenDialog1->FileName, missing);
+}
+
+void WindowTest::busyCursorWhileCommandsRun_data() {
+  // command: how it is started; list: the list's text before it; box: the
+  // error box's text when it fails. The cursor is looked at when the command
+  // changes a field, while the box is up, and afterwards.
+  QTest::addColumn<QString>("command");
+  QTest::addColumn<QString>("list");
+  QTest::addColumn<QString>("box");
+  QTest::newRow("Calculate by F5") << "F5" << "1\r\n2" << "";
+  QTest::newRow("Calculate by the button") << "Button1" << "1\r\n2" << "";
+  QTest::newRow("Calculate by the menu") << "K3" << "1\r\n2" << "";
+  QTest::newRow("Calculate failing") << "F5" << "1\r\nabc" << "'abc' は浮動小数点数ではありません.";
+  QTest::newRow("Calculate failing by the button") << "Button1" << "abc" << "'abc' は浮動小数点数ではありません.";
+  QTest::newRow("Paste") << "K1" << "5" << "";
+  QTest::newRow("Open") << "Ctrl+O" << "5" << "";
+  QTest::newRow("Open failing") << "Ctrl+O missing" << "5" << "ﾌｧｲﾙ %1 は開けません.";
+}
+
+void WindowTest::busyCursorWhileCommandsRun() {
+  QFETCH(QString, command);
+  QFETCH(QString, list);
+  QFETCH(QString, box);
+  const auto cursor = [] {
+    const QCursor* over = QGuiApplication::overrideCursor();
+    return over == nullptr ? Qt::ArrowCursor : over->shape();
+  };
+  const QString path = dir_.filePath(command.endsWith(QLatin1String("missing")) ? QStringLiteral("missing.txt")
+                                                                                : QStringLiteral("busy.txt"));
+  if (!command.endsWith(QLatin1String("missing"))) WriteFile(path, "1\n2\n");
+  form_->Memo1->SetText(list);
+  QGuiApplication::clipboard()->setText(QStringLiteral("7\n8"));
+
+  std::vector<Qt::CursorShape> while_changing;
+  const auto record = [&] { while_changing.push_back(cursor()); };
+  connect(form_->Memo1, &QPlainTextEdit::textChanged, form_.get(), record);
+  connect(form_->Edit1, &QLineEdit::textChanged, form_.get(), record);
+  std::optional<Qt::CursorShape> in_dialog;
+  std::optional<Qt::CursorShape> under_box;
+  QString box_text;
+  const auto watcher = std::make_unique<ModalWatcher>(
+      [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+      [&](QWidget* w) {
+        under_box = cursor();
+        box_text = static_cast<QMessageBox*>(w)->text();
+        QTest::keyClick(w, Qt::Key_Return);
+      });
+  const auto chooser = std::make_unique<ModalWatcher>(
+      [](QWidget* w) { return w->objectName() == QLatin1String(zoruka::app::kOpenDialogName); },
+      [&](QWidget* w) {
+        in_dialog = cursor();
+        auto* name = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name == nullptr) return;
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+      });
+
+  if (command == QLatin1String("Button1")) {
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  } else if (command.startsWith(QLatin1Char('K'))) {
+    Find<QAction>(command.toLatin1().constData())->trigger();
+  } else {
+    Press(form_->Memo1, QKeySequence(command.section(QLatin1Char(' '), 0, 0)));
+  }
+
+  if (command.startsWith(QLatin1String("Ctrl+O"))) {
+    QVERIFY(chooser->ran());
+    // The dialog itself waits for the user.
+    QCOMPARE(in_dialog, Qt::ArrowCursor);
+  }
+  if (command == QLatin1String("K1")) QCOMPARE(form_->Memo1->Text(), QStringLiteral("7\r\n8"));
+  if (box.isEmpty()) {
+    QVERIFY(!while_changing.empty());
+    for (const Qt::CursorShape shape : while_changing) QCOMPARE(shape, Qt::WaitCursor);
+    QVERIFY(!watcher->ran());
+  } else {
+    QVERIFY(watcher->ran());
+    QCOMPARE(box_text, box.contains(QLatin1String("%1")) ? box.arg(path) : box);
+    // The command is over while its failure is shown.
+    QCOMPARE(under_box, Qt::ArrowCursor);
+  }
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 void WindowTest::closeAsksNothingAndEndsWithZero() {

@@ -22,10 +22,18 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
   return os << std::hex << o.bits << std::dec << " [" << o.failure << "]";
 }
 
+// Every line through the general reading alone, none through the plain
+// shape's reader, which the column summer is built on.
 Outcome Reference(std::string_view text, char separator) {
   Summer summer(separator);
   try {
-    for (const auto line : SplitLines(text)) summer.AddLine(line);
+    for (const auto line : SplitLines(text)) {
+      NumberScanner<Arith> scanner(separator);
+      scanner.Feed(line);
+      Arith::Value v;
+      if (!scanner.Finish(v)) ThrowNotANumber(line);
+      summer.AddValue(v);
+    }
   } catch (const Exception& e) {
     return {std::bit_cast<std::uint64_t>(summer.Total()), e.Message()};
   }
@@ -109,8 +117,16 @@ TEST(ColumnSummer, EdgesOfTheShortcut) {
   const std::vector<std::string> texts = {
       padding + "\n-0\n-.\n.\n+.5\n1.\n",
       padding + "\n-5e-3100\n-0\n-0.00\n",  // the total underflows to -0, and -0 keeps it there
+      // The same with the -0 lines inside the block, where the fast reader
+      // takes lines: read as integers they would be +0 and turn the total.
+      padding + "\n-5e-3100\n-0\n-0.00\n-.0\n-000\n-0\n-0\n-0\n-0\n-0\n-0\n-0\n",
       padding + "\n1234567890123456\n-1234567890.123456\n0.1234567890123456\n12345678901234567\n",
       padding + "\n" + std::string(31, '9') + "\n" + std::string(32, '1') + "\n",
+      // Around every digit bound: 16 and 17 digits, where 2^63 and 2^64
+      // fall, and 20 digits, which no 64-bit integer holds.
+      padding + "\n99999999999999999\n-99999999999999999\n999999999999999999\n9999999999999999999\n" +
+          "9223372036854775807\n-9223372036854775808\n18446744073709551615\n18446744073709551616\n" +
+          "99999999999999999999\n1.8446744073709551615\n-0.9999999999999999999\n" + padding + "\n",
       padding + "\n1E308\n1E308\n",
       padding + "\n1\r\n2\r\r\n3\n\r4",
       padding + "\n1\n\n2\n",
@@ -120,6 +136,27 @@ TEST(ColumnSummer, EdgesOfTheShortcut) {
     const Outcome expected = Reference(text, '.');
     for (const std::size_t max_block : {1u, 64u, 65u, 1u << 20}) {
       EXPECT_EQ(InBlocks(text, '.', rng, max_block), expected) << text.substr(40, 60);
+    }
+  }
+}
+
+// Separators that the general reading could take for a blank, a digit, a
+// sign or an exponent, each in one small line with room around it, so that
+// any line read differently shows in the total's bits.
+TEST(ColumnSummer, UnusualSeparators) {
+  std::mt19937_64 rng(5);
+  std::string padding;
+  for (int i = 0; i < 12; ++i) padding += "0\n";
+  const char* const lines[] = {"15", "51", "5", "-5", "+5", "555", "1 5", " 5", "5 ", " 5 ", "e5", "1e5", "5e1",
+                               "-e1", "--5", "1-5", "0.5", "1+5", "+-5", "10", "01", "0 0", "-0", "e", "1e"};
+  for (const char separator : {' ', '0', '1', '5', '9', '-', '+', 'e', 'E', '.'}) {
+    for (const char* line : lines) {
+      const std::string text = padding + line + "\n" + padding;
+      const Outcome expected = Reference(text, separator);
+      for (const std::size_t max_block : {1u, 40u, 1u << 20}) {
+        EXPECT_EQ(InBlocks(text, separator, rng, max_block), expected)
+            << "[" << line << "] with separator [" << separator << "]";
+      }
     }
   }
 }

@@ -135,7 +135,8 @@ struct ToDoubleOp {
     return {{}, DoubleBits(A::ToDouble(A::FromBits(a))), 0};
   }
 };
-// Comparisons and conversions without flags, folded into one outcome.
+// Comparisons and conversions, which have no flag form and so no plain one,
+// folded into one outcome.
 struct CompareOp {
   static constexpr const char* kName = "Less/IsInf/Neg";
   template <class A>
@@ -146,22 +147,28 @@ struct CompareOp {
     o.flags = (A::Less(x, y) ? 1u : 0u) | (A::Less(y, x) ? 2u : 0u) | (A::IsInf(x) ? 4u : 0u);
     return o;
   }
-  template <class A>
-  static Outcome Plain(Ext80 a, Ext80 b) {
-    return Run<A>(a, b);
-  }
 };
+
+template <class Op>
+concept HasPlainForm = requires(Ext80 a) { Op::template Plain<Hard>(a, a); };
 
 template <class Op>
 void Compare(Ext80 a, Ext80 b, DifferenceLimit& limit) {
   const Outcome hard = Op::template Run<Hard>(a, b);
   const Outcome soft = Op::template Run<Soft>(a, b);
   const Outcome halves = Op::template Run<Halves>(a, b);
-  Outcome hard_plain = Op::template Plain<Hard>(a, b);
-  Outcome soft_plain = Op::template Plain<Soft>(a, b);
-  Outcome halves_plain = Op::template Plain<Halves>(a, b);
-  hard_plain.flags = soft_plain.flags = halves_plain.flags = hard.flags;
-  if (hard == soft && hard == halves && hard == hard_plain && hard == soft_plain && hard == halves_plain) return;
+  // The plain forms are separate code on the x87 (no status word) and must
+  // give the flag forms' results; they report no flags, so those are copied.
+  Outcome hard_plain = hard, soft_plain = soft, halves_plain = halves;
+  if constexpr (HasPlainForm<Op>) {
+    hard_plain = Op::template Plain<Hard>(a, b);
+    soft_plain = Op::template Plain<Soft>(a, b);
+    halves_plain = Op::template Plain<Halves>(a, b);
+    hard_plain.flags = hard.flags;
+    soft_plain.flags = soft.flags;
+    halves_plain.flags = halves.flags;
+  }
+  if (hard == soft && hard == halves && hard_plain == hard && soft_plain == soft && halves_plain == halves) return;
   if (!limit.More()) return;
   ADD_FAILURE() << Op::kName << "(" << Hex(a) << ", " << Hex(b) << "): x87 " << Show(hard) << ", soft "
                 << Show(soft) << ", halves " << Show(halves) << "; plain: x87 " << Show(hard_plain) << ", soft "
@@ -216,16 +223,25 @@ TEST(Differential, AddDoubleToValue) {
     b = gen.Finite();
   });
 }
-// The summing step, total + v to 64 bits and then to a double, in the form
-// the summer calls where a backend offers one.
+// The summing step, total + v to 64 bits and then to a double, in the one
+// piece that the summer calls.
 template <class A>
 std::uint64_t SumStep(double total, Ext80 v) {
-  if constexpr (requires(double& t) { A::AddInto(t, A::FromBits(v)); }) {
-    A::AddInto(total, A::FromBits(v));
-  } else {
-    total = A::ToDouble(A::Add(A::FromDouble(total), A::FromBits(v)));
-  }
+  A::AddInto(total, A::FromBits(v));
   return DoubleBits(total);
+}
+
+// The same step composed of the plain operations. Only a signalling NaN
+// total may give another NaN: the one piece adds it unquieted, as the x87
+// adds a double straight from memory, while widening it first quiets it
+// (unless the compiler folds the widening into an add from memory).
+template <class A>
+std::uint64_t ComposedSumStep(double total, Ext80 v) {
+  return DoubleBits(A::ToDouble(A::Add(A::FromDouble(total), A::FromBits(v))));
+}
+
+bool IsSignallingNaN(std::uint64_t double_bits) {
+  return (double_bits & 0x7FF8000000000000u) == 0x7FF0000000000000u && (double_bits << 12) != 0;
 }
 
 TEST(Differential, SummingStep) {
@@ -247,10 +263,19 @@ TEST(Differential, SummingStep) {
     const std::uint64_t hard = SumStep<Hard>(total, v);
     const std::uint64_t soft = SumStep<Soft>(total, v);
     const std::uint64_t halves = SumStep<Halves>(total, v);
+    bool same = hard == soft && hard == halves;
+    std::uint64_t composed[3] = {hard, soft, halves};
+    if (!IsSignallingNaN(raw)) {
+      composed[0] = ComposedSumStep<Hard>(total, v);
+      composed[1] = ComposedSumStep<Soft>(total, v);
+      composed[2] = ComposedSumStep<Halves>(total, v);
+      same = same && composed[0] == hard && composed[1] == soft && composed[2] == halves;
+    }
     ++g_compared;
-    if ((hard == soft && hard == halves) || !limit.More()) continue;
+    if (same || !limit.More()) continue;
     ADD_FAILURE() << "sum step " << std::hex << raw << " + " << Hex(v) << ": x87 " << hard << ", soft " << soft
-                  << ", halves " << halves;
+                  << ", halves " << halves << "; composed: x87 " << composed[0] << ", soft " << composed[1]
+                  << ", halves " << composed[2];
   }
 }
 

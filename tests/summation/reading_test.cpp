@@ -225,3 +225,128 @@ TEST(DecimalSeparatorOfLocale, LoadFollowsTheEnvironment) {
 
 }  // namespace
 }  // namespace zoruka
+
+namespace zoruka {
+namespace {
+
+// The reading's rules one byte and one rounded step at a time, with nothing
+// taken in bulk: no integer accumulator, no runs, no byte skipped. The
+// scanner's shortcuts for long lines must give exactly what this gives.
+bool StepByStep(std::string_view text, char separator, Arith::Value& out) {
+  enum class S { kLead, kSign, kWhole, kFraction, kMark, kExpDigits, kCapped, kTrail, kFail } st = S::kLead;
+  unsigned flags = 0;
+  Arith::Value acc = Arith::Zero();
+  bool negative = false, exponent_negative = false;
+  std::int64_t fraction = 0;
+  std::int32_t exponent = 0;
+  auto step = [&](char c) {
+    acc = Arith::Add(Arith::Mul(acc, Arith::FromU64(10), flags), Arith::FromU64(static_cast<unsigned>(c - '0')), flags);
+  };
+  for (const char c : text) {
+    if (c == '\0') break;
+    const bool digit = c >= '0' && c <= '9';
+    const bool mark = c == 'e' || c == 'E';
+    switch (st) {
+      case S::kLead:
+        if (c == ' ') break;
+        if (c == '+' || c == '-') {
+          negative = c == '-';
+          st = S::kSign;
+          break;
+        }
+        [[fallthrough]];
+      case S::kSign:
+        st = digit ? (step(c), S::kWhole) : c == separator ? S::kFraction : S::kFail;
+        break;
+      case S::kWhole:
+        st = digit ? (step(c), S::kWhole) : c == separator ? S::kFraction : mark ? S::kMark : c == ' ' ? S::kTrail : S::kFail;
+        break;
+      case S::kFraction:
+        st = digit ? (step(c), ++fraction, S::kFraction) : mark ? S::kMark : c == ' ' ? S::kTrail : S::kFail;
+        break;
+      case S::kMark:
+        if (c == '+' || c == '-') {
+          exponent_negative = c == '-';
+          st = S::kExpDigits;
+          break;
+        }
+        [[fallthrough]];
+      case S::kExpDigits:
+        if (digit) {
+          exponent = exponent * 10 + (c - '0');
+          st = exponent >= 500 ? S::kCapped : S::kExpDigits;
+        } else {
+          st = c == ' ' ? S::kTrail : S::kFail;
+        }
+        break;
+      case S::kCapped:
+      case S::kTrail:
+        st = c == ' ' ? S::kTrail : S::kFail;
+        break;
+      case S::kFail:
+        break;
+    }
+  }
+  if (st == S::kLead || st == S::kSign || st == S::kFail) return false;
+  std::int64_t n = (exponent_negative ? -exponent : exponent) - fraction;
+  if (n < -kScaleLimit) n = -kScaleLimit;
+  acc = ScaleByPowerOfTen<Arith>(acc, static_cast<std::int32_t>(n), flags);
+  if (negative) acc = Arith::Neg(acc);
+  if ((flags & kFlagsThatFail) != 0) return false;
+  out = acc;
+  return true;
+}
+
+// Long lines, whose runs the scanner takes in bulk or not at all once the
+// outcome is decided: around the accumulator's overflow (some 4933 digits),
+// long zeros before and after the separator, long blanks, long exponents,
+// and what follows a decided outcome (blanks, junk, a zero byte).
+TEST(Reading, LongShapesAgreeWithTheStepByStepReading) {
+  std::vector<std::string> texts;
+  const std::string tails[] = {"", " ", "x", std::string("\0x", 2), "e5", ".5", "5", " 1"};
+  for (const std::size_t n : {4920u, 4931u, 4932u, 4933u, 4934u, 4950u, 12000u}) {
+    for (const auto& tail : tails) {
+      texts.push_back(std::string(n, '7') + tail);
+      texts.push_back("1" + std::string(n, '0') + tail);
+      texts.push_back("-9" + std::string(n, '9') + tail);
+      texts.push_back("0." + std::string(n, '7') + tail);
+      texts.push_back("0." + std::string(n, '0') + "7" + tail);
+      texts.push_back(std::string(n, '0') + "12" + tail);
+      texts.push_back("-" + std::string(n, '0') + tail);
+      texts.push_back("." + std::string(n, '0') + tail);
+      texts.push_back(std::string(n, ' ') + "1" + tail);
+      texts.push_back("1" + std::string(n, ' ') + tail);
+      texts.push_back("1e" + std::string(n, '0') + "5" + tail);
+      texts.push_back("1e-" + std::string(n, '0') + "400" + tail);
+      texts.push_back(std::string(n / 2, '7') + "." + std::string(n / 2, '0') + tail);
+      texts.push_back(std::string(20, '9') + "." + std::string(n, '0') + "1" + tail);
+      texts.push_back("12" + std::string(n, '0') + "e-" + std::to_string(n) + tail);
+    }
+  }
+  std::mt19937_64 rng(4933);
+  for (const auto& text : texts) {
+    Arith::Value expected{};
+    const bool ok = StepByStep(text, '.', expected);
+    Arith::Value whole{};
+    NumberScanner<Arith> scanner('.');
+    scanner.Feed(text);
+    ASSERT_EQ(scanner.Finish(whole), ok) << text.substr(0, 40) << "... (" << text.size() << " bytes)";
+    if (ok) {
+      ASSERT_EQ(Arith::ToBits(whole), Arith::ToBits(expected)) << text.substr(0, 40) << "...";
+    }
+    NumberScanner<Arith> pieces('.');
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t n = 1 + rng() % 700;
+      pieces.Feed(std::string_view(text).substr(at, n));
+      at += n;
+    }
+    Arith::Value piecewise{};
+    ASSERT_EQ(pieces.Finish(piecewise), ok) << text.substr(0, 40) << "...";
+    if (ok) {
+      ASSERT_EQ(Arith::ToBits(piecewise), Arith::ToBits(expected)) << text.substr(0, 40) << "...";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zoruka

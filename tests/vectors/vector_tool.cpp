@@ -7,6 +7,8 @@
 //                                              and DIR/lists.totals
 //   vector_tool check FILE                    checks every case of FILE;
 //                                              prints "N passed, N failed"
+//   vector_tool seams FILE                    writes the list whose total
+//                                              generate keeps in seams.total
 //
 // vectors.tsv holds one case a line, its fields separated by tabs; texts are
 // in hex, so that blanks and any byte survive:
@@ -183,7 +185,88 @@ const std::vector<std::vector<std::string>> kExampleLists = {
     {"4.9406564584124654e-324"},
     {"-4.9406564584124654e-324"},
     {"2.940064111925075"},
+    // Around every digit bound of the plain-number reader: 16 and 17 digits,
+    // 2^63 and 2^64, 20 digits, which no 64-bit integer holds.
+    {"12345678901234567"},
+    {"-99999999999999999"},
+    {"0.12345678901234567"},
+    {"-1234567890123456.7"},
+    {"123456789012345678"},
+    {"9223372036854775807", "-9223372036854775808"},
+    {"18446744073709551615"},
+    {"18446744073709551616", "-0.18446744073709551616"},
+    {"99999999999999999999"},
+    {"-5e-3100", "-0", "-0.0000000000000000000"},
 };
+
+// zoruka-sum's blocks are 128 KiB; ReadBlock here is the same.
+constexpr std::size_t kCliBlock = std::size_t{128} << 10;
+
+// A list of many of zoruka-sum's blocks with a line across every seam, at
+// every place in it: seam k falls k % 22 bytes into its line of 20 bytes
+// and CR LF, between the CR and the LF too. Around them, plain lines of 1 to
+// 20 digits, -0 lines, exponents and blanks, with all three line breaks.
+// Made from integers alone, so that every machine makes the same list; its
+// lines, without breaks, are returned to be summed.
+std::vector<std::string> MakeSeamList(std::string& text) {
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&state](std::uint64_t below) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % below;
+  };
+  auto digits = [&](std::uint64_t n) {
+    std::string d;
+    for (std::uint64_t i = 0; i < n; ++i) d += static_cast<char>('0' + next(10));
+    return d;
+  };
+  auto random_line = [&]() -> std::string {
+    switch (next(10)) {
+      case 0: return next(2) != 0 ? "-0.000" : "-0";
+      case 1: {
+        const std::string mantissa = digits(1 + next(3));
+        return mantissa + "e-" + std::to_string(next(20));
+      }
+      case 2: return " " + digits(1 + next(4)) + ".5 ";
+      default: {
+        std::string line = next(3) == 0 ? "-" : next(5) == 0 ? "+" : "";
+        const std::uint64_t n = 1 + next(20);
+        line += digits(n);
+        if (next(3) != 0) {
+          const std::uint64_t at = line.size() - n + next(n + 1);
+          line.insert(at, 1, '.');
+        }
+        return line;
+      }
+    }
+  };
+  const char* const breaks[] = {"\n", "\n", "\n", "\r\n", "\r"};
+  const char* const seam_lines[] = {"-1234567890123456789", "12345678901234567.89", "+0.12345678901234567",
+                                    "-123456789.012345678", "99999999999999999999"};
+  std::vector<std::string> lines;
+  auto add = [&](const std::string& line, const char* brk) {
+    lines.push_back(line);
+    text += line;
+    text += brk;
+  };
+  for (std::size_t k = 1; k <= 22; ++k) {
+    const std::size_t line_start = k * kCliBlock - k % 22;
+    while (text.size() + 48 < line_start) {
+      const std::string line = random_line();  // one call at a time: the order of arguments is unspecified
+      add(line, breaks[next(5)]);
+    }
+    // The gap left is at least 20 bytes: two at a time, and three once when
+    // it is odd.
+    while (text.size() < line_start) add(text.size() + 3 == line_start ? "00" : "0", "\n");
+    add(seam_lines[k % 5], "\r\n");
+  }
+  for (int i = 0; i < 100; ++i) {
+    const std::string line = random_line();
+    add(line, breaks[next(5)]);
+  }
+  return lines;
+}
 
 int Generate(const std::filesystem::path& dir, std::uint64_t count, std::uint64_t seed) {
   std::filesystem::create_directories(dir / "lists");
@@ -238,6 +321,12 @@ int Generate(const std::filesystem::path& dir, std::uint64_t count, std::uint64_
     totals << name << '\t' << (expected.starts_with("fail") ? "fail" : expected.substr(17)) << '\n';
   };
   for (const auto& lines : kExampleLists) sum_case('.', lines, true);
+  {
+    std::string text;
+    const std::string expected = Sum('.', MakeSeamList(text));
+    std::ofstream seams(dir / "seams.total", std::ios::binary);
+    seams << (expected.starts_with("fail") ? "fail" : expected.substr(17)) << '\n';
+  }
   for (std::uint64_t i = 0; i < count / 8; ++i) {
     std::vector<std::string> lines(1 + text_gen.Below(12));
     for (std::string& line : lines) line = text_gen.ListLine();
@@ -320,6 +409,13 @@ int main(int argc, char** argv) {
     return Generate(argv[2], count, seed);
   }
   if (argc == 3 && std::strcmp(argv[1], "check") == 0) return Check(argv[2]);
-  std::fprintf(stderr, "usage: vector_tool generate DIR [COUNT] [SEED] | vector_tool check FILE\n");
+  if (argc == 3 && std::strcmp(argv[1], "seams") == 0) {
+    std::string text;
+    MakeSeamList(text);
+    std::ofstream out(argv[2], std::ios::binary);
+    out << text;
+    return out ? 0 : 1;
+  }
+  std::fprintf(stderr, "usage: vector_tool generate DIR [COUNT] [SEED] | vector_tool check FILE | vector_tool seams FILE\n");
   return 2;
 }

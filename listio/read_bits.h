@@ -1,0 +1,55 @@
+// What zoruka-sum --read-bits prints: each line's 80-bit value, line by line.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "summation/arith.h"
+#include "summation/number_reading.h"
+
+namespace zoruka::listio {
+
+// A handler for LineSplitter: appends to `out` (anything with
+// Append(std::string_view)) one line per line read, "EEEE:MMMMMMMMMMMMMMMM"
+// (sign and exponent, significand, hexadecimal) or "-" when the line is not
+// a number. A line too long to hold is read in pieces by the same scanner
+// the summer uses for it.
+template <class Out, class A = Arith>
+class BitsHandler {
+ public:
+  BitsHandler(char separator, Out& out) : separator_(separator), out_(out) {}
+
+  void Line(std::string_view line) {
+    typename A::Value v{};
+    const bool ok = TryReadNumberWith<A>(line, separator_, v);
+    Print(ok, v);
+  }
+  void LongLineBegin() { scanner_.emplace(separator_); }
+  void LongLinePiece(std::string_view piece) { scanner_->Feed(piece); }
+  void LongLineEnd() {
+    typename A::Value v{};
+    const bool ok = scanner_->Finish(v);
+    scanner_.reset();
+    Print(ok, v);
+  }
+
+ private:
+  void Print(bool ok, typename A::Value v) {
+    if (!ok) {
+      out_.Append("-\n");
+      return;
+    }
+    const Ext80 bits = A::ToBits(v);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04X:%016llX\n", static_cast<unsigned>(bits.sign_exponent),
+                  static_cast<unsigned long long>(bits.significand));
+    out_.Append(text);
+  }
+
+  char separator_;
+  Out& out_;
+  std::optional<NumberScanner<A>> scanner_;
+};
+
+}  // namespace zoruka::listio

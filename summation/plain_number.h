@@ -1,0 +1,197 @@
+// The plain shape of a number, [-+]digits[separator digits], read straight
+// to its digits. Most lines of a list have it, and everything that reads a
+// line tries this first; anything else, and every failure, is left to the
+// general reading (number_reading.h). False here means "not taken", never
+// "not a number".
+//
+// Why the digits give the general reading's bits: with at most 17 digits the
+// accumulator of the digit-by-digit steps stays an exact integer below 2^64,
+// so each of its rounded steps is exact; the scaling by 10^-fraction (below
+// 10^32) is then one division by an exactly held power of ten, and the sign
+// comes last. PlainValue does the same division.
+//
+// Stated once for both paths:
+// - the digit bound of each path (kSimdDigits, kPortableDigits);
+// - a negative zero is never taken: an integer cannot hold it, and the
+//   column keeps lines as integers (see PlainValue);
+// - the separator guard, PlainShapeFits.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "summation/arith.h"
+#include "summation/scale.h"
+
+#if defined(__SSE2__) && !defined(ZORUKA_PORTABLE_READER)
+#define ZORUKA_PLAIN_SIMD 1
+#include <emmintrin.h>
+#else
+#define ZORUKA_PLAIN_SIMD 0
+#endif
+
+namespace zoruka {
+
+struct PlainDigits {
+  std::uint64_t digits = 0;  // all of them, as one integer
+  unsigned fraction = 0;     // how many of them follow the separator
+  bool negative = false;
+};
+
+// The separators for which the shape is what the general reading sees: not
+// a blank, which it skips before and after a number before it looks for a
+// separator; not a digit, which it takes as a digit first; not a zero byte,
+// where it stops reading.
+constexpr bool PlainShapeFits(char separator) {
+  return separator != ' ' && separator != '\0' && (separator < '0' || separator > '9');
+}
+
+// One 16-byte load holds the digits.
+inline constexpr unsigned kSimdDigits = 16;
+// 10^17 × 32 + 31 < 2^63: a line's digits, sign and fraction length fit one
+// signed integer (PackPlain), which is how the column keeps them.
+inline constexpr unsigned kPortableDigits = 17;
+
+// digits × 32 + fraction, signed.
+inline std::int64_t PackPlain(const PlainDigits& d) {
+  const auto magnitude = static_cast<std::int64_t>(d.digits);
+  return (d.negative ? -magnitude : magnitude) * 32 + static_cast<std::int64_t>(d.fraction);
+}
+
+// The value of a packed line, without a branch on its shape: the sign is in
+// the integer and every value is divided, by 10^0 = 1 when there is no
+// fraction (exact). Rounding to nearest is symmetric, so -(d / 10^k) =
+// (-d) / 10^k; an integer has no negative zero, which is why the shape never
+// takes one (a total can be -0, after a tiny negative value underflows to
+// it, and then only -0 added keeps it so).
+template <class A>
+inline typename A::Value PlainValue(std::int64_t packed) {
+  // >> of a negative number rounds down, which undoes * 32 + fraction.
+  return A::Div(A::FromI64(packed >> 5), Pow10Values<A>::Get().low[static_cast<std::size_t>(packed & 31)]);
+}
+
+namespace plain_detail {
+
+// Byte by byte, at most kPortableDigits digits.
+inline bool ReadPortably(const char* p, const char* end, char separator, PlainDigits& out) {
+  if (p == end) return false;
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  // Longer is never the shape, and need not be looked at.
+  if (end - p > static_cast<std::ptrdiff_t>(kPortableDigits) + 1) return false;
+  const char* const mantissa = p;
+  std::uint64_t acc = 0;
+  const char* fraction_start = nullptr;
+  for (; p != end; ++p) {
+    const auto d = static_cast<unsigned char>(*p - '0');
+    if (d < 10) {
+      acc = acc * 10 + d;
+    } else if (*p == separator && fraction_start == nullptr) {
+      fraction_start = p + 1;
+    } else {
+      return false;
+    }
+  }
+  const auto length = static_cast<unsigned>(end - mantissa);
+  const unsigned digits = length - (fraction_start != nullptr ? 1 : 0);
+  if (digits > kPortableDigits || digits == 0) return false;
+  out.digits = acc;
+  out.fraction = fraction_start != nullptr ? static_cast<unsigned>(end - fraction_start) : 0;
+  out.negative = negative;
+  return true;
+}
+
+#if ZORUKA_PLAIN_SIMD
+// LastLanes(n) sets the last n of 16 lanes, for n from 0 to 32 (16 and up:
+// all of them).
+alignas(16) inline constexpr unsigned char kLaneWindow[48] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+inline __m128i LastLanes(unsigned n) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneWindow + n)); }
+
+inline __m128i Load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// The value of 16 lanes holding digit values 0 to 9, lane 0 the most
+// significant: pairs, fours and eights by multiply-adds whose partial sums
+// (at most 99, 9999, 99999999) fit the lanes they land in.
+inline std::uint64_t DigitLanesValue(__m128i d) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ten_one = _mm_set1_epi32(0x0001000A);
+  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), ten_one),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), ten_one));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
+  const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));
+  const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+  const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+  return std::uint64_t{high} * 100000000u + low;
+}
+
+// At most kSimdDigits digits, from one look at the line's first 16 bytes
+// (for the separator) and one at its last 16 (for the digits). Reads 16
+// bytes from s and 17 before e.
+inline bool ReadWide(const char* s, const char* e, char separator, PlainDigits& out) {
+  const auto n = static_cast<unsigned>(e - s);
+  if (n == 0 || n > kSimdDigits + 2) return false;  // the digits, a sign and a separator
+  const unsigned sign = static_cast<unsigned>((s[0] == '-') | (s[0] == '+'));
+  // The separator among the first 16 bytes, after the sign; one further
+  // back fails below as a lane that is no digit.
+  const unsigned in_line = n >= 16 ? 0xFFFFu : (1u << n) - 1;
+  const unsigned seps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(s), _mm_set1_epi8(separator)))) &
+                        in_line & (~0u << sign);
+  if ((seps & (seps - 1)) != 0) return false;
+  const unsigned has_separator = seps != 0 ? 1u : 0u;
+  const unsigned count = n - sign - has_separator;
+  if (count > kSimdDigits || count == 0) return false;
+  const unsigned fraction = has_separator != 0 ? n - 1 - static_cast<unsigned>(std::countr_zero(seps)) : 0;
+  // The fraction's digits end at lane 15 of the 16 bytes before e; the
+  // whole digits come from a load one byte earlier, which closes the gap
+  // that the separator leaves. Lanes before the number are masked off.
+  const __m128i tail = Load16(e - 16);
+  const __m128i shifted = Load16(e - 16 - has_separator);
+  const __m128i fraction_lanes = LastLanes(fraction);
+  const __m128i merged = _mm_or_si128(_mm_and_si128(fraction_lanes, tail), _mm_andnot_si128(fraction_lanes, shifted));
+  const __m128i values = _mm_and_si128(_mm_sub_epi8(merged, _mm_set1_epi8('0')), LastLanes(count));
+  // Every byte of the number but sign and separator must be a digit: a
+  // lane above 9 is some other byte.
+  const __m128i nine = _mm_set1_epi8(9);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, nine), nine)) != 0xFFFF) return false;
+  out.digits = DigitLanesValue(values);
+  out.fraction = fraction;
+  out.negative = s[0] == '-';
+  return true;
+}
+#endif
+
+}  // namespace plain_detail
+
+// The line [s, e) if it has the plain shape. `room`: the caller may read
+// 16 bytes from s and 17 before e, which lets the SIMD path look; without
+// it, or without SIMD, the portable path reads the line. The separator must
+// pass PlainShapeFits.
+inline bool ReadPlainNumber(const char* s, const char* e, char separator, bool room, PlainDigits& out) {
+#if ZORUKA_PLAIN_SIMD
+  const bool taken = room ? plain_detail::ReadWide(s, e, separator, out)
+                          : plain_detail::ReadPortably(s, e, separator, out);
+#else
+  static_cast<void>(room);
+  const bool taken = plain_detail::ReadPortably(s, e, separator, out);
+#endif
+  return taken && (out.digits != 0 || !out.negative);
+}
+
+// A whole text, with any separator; false for any other shape or separator.
+template <class A>
+inline bool TryReadPlainNumber(std::string_view text, char separator, typename A::Value& out) {
+  PlainDigits d;
+  if (!PlainShapeFits(separator) || !ReadPlainNumber(text.data(), text.data() + text.size(), separator, false, d)) {
+    return false;
+  }
+  out = PlainValue<A>(PackPlain(d));
+  return true;
+}
+
+}  // namespace zoruka
