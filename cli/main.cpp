@@ -45,8 +45,11 @@ constexpr std::string_view kUsage =
     "  --version      show the version\n"
     "\n"
     "Exit status: 0 on success, 1 when a line is not a number, the total\n"
-    "overflows or a file cannot be opened (the message is on standard error),\n"
-    "2 for a wrong command line.\n";
+    "overflows, a file cannot be opened or the output cannot be written,\n"
+    "2 for a wrong command line. Messages go to standard error, a failing\n"
+    "line's as \"zoruka-sum: FILE:LINE: MESSAGE.\" (FILE as given, - for standard\n"
+    "input, LINE counted from 1 in it); on a terminal, control bytes of a\n"
+    "message are written as \\xHH.\n";
 
 struct Options {
   bool read_bits = false;
