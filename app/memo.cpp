@@ -218,6 +218,31 @@ QString TMemo::Joined(QStringView line_break) const {
   return text;
 }
 
+void TMemo::SelectLine(std::size_t line) {
+  // Each line break of the joined text, and each character, is one position
+  // of the document (a paragraph break, a U+2028 of shared paragraphs or a
+  // foreign break alike), so the text's offsets are the cursor's.
+  const QString text = Joined(u"\n");
+  const QChar* const begin = text.constData();
+  const QChar* const end = begin + text.size();
+  const QChar* start = begin;
+  // The line breaks Calculate splits at: CR LF, a lone LF or a lone CR.
+  const auto is_break = [](QChar c) { return c == u'\n' || c == u'\r'; };
+  for (std::size_t n = 1; n < line; ++n) {
+    start = std::find_if(start, end, is_break);
+    if (start == end) return;
+    start += (*start == u'\r' && start + 1 != end && start[1] == u'\n') ? 2 : 1;
+  }
+  const QChar* const stop = std::find_if(start, end, is_break);
+  // The caret at the line's start, so that a line wider than the field shows
+  // from its beginning.
+  QTextCursor selection(document());
+  selection.setPosition(static_cast<int>(stop - begin));
+  selection.setPosition(static_cast<int>(start - begin), QTextCursor::KeepAnchor);
+  setTextCursor(selection);
+  ensureCursorVisible();
+}
+
 void TMemo::SetText(const QString& text, Caret caret) {
   // A text that holds U+2028 itself, or a break the document turns into a
   // paragraph, goes in one line a paragraph, where such characters keep

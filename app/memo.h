@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <string_view>
 
 class QKeyEvent;
@@ -30,6 +31,11 @@ class TMemo : public QPlainTextEdit {
   // The whole text as UTF-8, lines joined by LF: what the Calculate command
   // reads its lines from. No layout either.
   QByteArray LinesUtf8() const;
+
+  // Selects the text line `line` (from 1) of LinesUtf8, the whole of it and
+  // not its paragraph, and scrolls it into view; the focus stays where it
+  // is. A number beyond the last line selects nothing.
+  void SelectLine(std::size_t line);
 
   enum class Caret { kAtStart, kAtEnd };
 

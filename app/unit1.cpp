@@ -122,15 +122,10 @@ TForm1::TForm1(QWidget* parent)
 
   // Calculate and Paste take seconds on a long list; Open shows its busy
   // cursor itself, once the dialog has closed.
-  connect(Button1, &QPushButton::clicked, this, [this] {
-    zoruka::app::RunCommand([this] {
-      const zoruka::app::BusyCursor busy;
-      Button1Click(Button1);
-    });
-  });
+  connect(Button1, &QPushButton::clicked, this, [this] { RunCalculate(&TForm1::Button1Click, Button1); });
+  connect(K3, &QAction::triggered, this, [this] { RunCalculate(&TForm1::K3Click, K3); });
   Bind(K1, &TForm1::K1Click, Busy::kYes);
   Bind(K2, &TForm1::K2Click);
-  Bind(K3, &TForm1::K3Click, Busy::kYes);
   Bind(Close1, &TForm1::Close1Click);
   Bind(Open1, &TForm1::Open1Click);
   qApp->installEventFilter(new zoruka::app::MenuKeysFirst(this));
@@ -149,6 +144,18 @@ void TForm1::Bind(QAction* item, void (TForm1::*handler)(TObject*), Busy busy) {
       (this->*handler)(item);
     });
   });
+}
+
+void TForm1::RunCalculate(void (TForm1::*handler)(TObject*), TObject* sender) {
+  try {
+    const zoruka::app::BusyCursor busy;
+    (this->*handler)(sender);
+  } catch (const zoruka::Exception& failure) {
+    // The box as for any command; once it is gone, the line it speaks of is
+    // shown selected, and the focus is left where the user had it.
+    zoruka::app::ShowException(failure);
+    if (failure.Line() != 0) Memo1->SelectLine(failure.Line());
+  }
 }
 
 void TForm1::Button1Click(TObject* /*Sender*/) {

@@ -43,6 +43,9 @@ class TForm1 : public QMainWindow {
  private:
   enum class Busy { kNo, kYes };
   void Bind(QAction* item, void (TForm1::*handler)(TObject*), Busy busy = Busy::kNo);
+  // Runs Calculate's handler as a command, with the busy cursor, whose
+  // failure on a line, after its box, leaves that line selected in the list.
+  void RunCalculate(void (TForm1::*handler)(TObject*), TObject* sender);
 
   // The Open command once it has a path, from the dialog or from a drop:
   // FileName becomes `path`, the list takes the file's text and the caption

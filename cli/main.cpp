@@ -45,8 +45,11 @@ constexpr std::string_view kUsage =
     "  --version      show the version\n"
     "\n"
     "Exit status: 0 on success, 1 when a line is not a number, the total\n"
-    "overflows or a file cannot be opened (the message is on standard error),\n"
-    "2 for a wrong command line.\n";
+    "overflows, a file cannot be opened or the output cannot be written,\n"
+    "2 for a wrong command line. Messages go to standard error, a failing\n"
+    "line's as \"zoruka-sum: FILE:LINE: MESSAGE.\" (FILE as given, - for standard\n"
+    "input, LINE counted from 1 in it); on a terminal, control bytes of a\n"
+    "message are written as \\xHH.\n";
 
 struct Options {
   bool read_bits = false;
@@ -102,6 +105,35 @@ Options ParseArguments(int argc, char** argv) {
   return options;
 }
 
+// A diagnostic on standard error: the program's name, then the text. The
+// text may quote a line of the input; written to a terminal, its control
+// bytes would be the terminal's commands (a new title, a cleared screen), so
+// there each one is written as \xHH, the C1 controls in their UTF-8 form
+// too. To a file or a pipe the bytes go as they are, as the window's box
+// shows them.
+void Diagnose(std::string_view text) {
+  static const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  std::string line = "zoruka-sum: ";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (terminal && (c < 0x20 || c == 0x7F || c1)) {
+      char escaped[9];
+      if (c1) {
+        std::snprintf(escaped, sizeof escaped, "\\xC2\\x%02X", static_cast<unsigned char>(text[++i]));
+      } else {
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      }
+      line += escaped;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 class Output {
  public:
   ~Output() { Flush(); }
@@ -109,13 +141,17 @@ class Output {
     buffer_.append(text);
     if (buffer_.size() >= (std::size_t{1} << 16)) Flush();
   }
+  // Nobody can read a result that cannot be written: that fails the command.
   void Flush() {
     std::size_t done = 0;
     while (done < buffer_.size()) {
       const ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        std::exit(1);  // standard output is gone: nobody can read the result
+        const int error = n < 0 ? errno : EIO;  // a device that takes nothing
+        buffer_.clear();
+        Diagnose("write error: " + std::string(std::strerror(error)));
+        std::exit(1);
       }
       done += static_cast<std::size_t>(n);
     }
@@ -133,12 +169,14 @@ int Run(const Options& options) {
     zoruka::listio::BitsHandler<Output> handler(options.separator, out);
     zoruka::listio::LineSplitter<decltype(handler)> splitter(handler);
     for (const std::string& path : options.files) zoruka::listio::SplitInput(path, splitter, block.get());
+    out.Flush();
     return 0;
   }
   const std::string total = zoruka::listio::SumInputs(options.files, options.separator, options.threads);
   Output out;
   out.Append(total);
   out.Append("\n");
+  out.Flush();
   return 0;
 }
 
@@ -150,8 +188,12 @@ int main(int argc, char** argv) {
   try {
     return Run(options);
   } catch (const zoruka::Exception& failure) {
-    const std::string text = zoruka::ErrorBoxText(failure) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    // A failure on a line names it as FILE:LINE, the file as given.
+    std::string where;
+    if (failure.Line() != 0 && failure.Input() < options.files.size()) {
+      where = options.files[failure.Input()] + ":" + std::to_string(failure.Line()) + ": ";
+    }
+    Diagnose(where + zoruka::ErrorBoxText(failure));
     return 1;
   }
 }

@@ -9,6 +9,7 @@
 
 #include "listio/column_summer.h"
 #include "listio/input_file.h"
+#include "summation/failures.h"
 
 namespace zoruka::listio {
 namespace {
@@ -64,25 +65,49 @@ class InputBlocks {
   std::optional<InputFile> file_;
 };
 
-// Adds one chunk in order; the chunk's failure is thrown here, in its turn.
-void AddChunk(Column& column, const Chunk& chunk, const Column::ReadBlock& read) {
-  if (chunk.failure) std::rethrow_exception(chunk.failure);
-  if (chunk.size != 0) column.Add(read);
-  if (chunk.ends_input) column.Finish();
-}
+// The column, fed in input order, and where its failures happen. The summer
+// counts the lines it has added and a line fails before it is counted, so a
+// failing line's number costs nothing until it fails.
+class OrderedColumn {
+ public:
+  explicit OrderedColumn(char separator) : column_(separator) {}
+
+  // Adds one chunk; the chunk's failure is thrown here, in its turn.
+  void Add(const Chunk& chunk, const Column::ReadBlock& read) {
+    if (chunk.failure) std::rethrow_exception(chunk.failure);
+    try {
+      if (chunk.size != 0) column_.Add(read);
+      if (chunk.ends_input) column_.Finish();
+    } catch (Exception& failure) {
+      failure.SetPlace(input_, column_.Summer().LinesAdded() - lines_before_input_ + 1);
+      throw;
+    }
+    if (chunk.ends_input) {
+      ++input_;
+      lines_before_input_ = column_.Summer().LinesAdded();
+    }
+  }
+
+  std::string TotalText() const { return column_.Summer().TotalText(); }
+
+ private:
+  Column column_;
+  std::size_t input_ = 0;
+  std::size_t lines_before_input_ = 0;
+};
 
 std::string SumOnOneThread(const std::vector<std::string>& paths, char separator) {
   InputBlocks inputs(paths);
   const std::unique_ptr<char[]> buf(new char[kBlockBytes]);
-  Column column(separator);
+  OrderedColumn column(separator);
   Column::ReadBlock read;
   for (;;) {
     const Chunk chunk = inputs.Next(buf.get());
     if (chunk.size != 0) Column::Read(std::string_view(buf.get(), chunk.size), separator, read);
-    AddChunk(column, chunk, read);
+    column.Add(chunk, read);
     if (chunk.ends_all) break;
   }
-  return column.Summer().TotalText();
+  return column.TotalText();
 }
 
 // Every thread takes the next block, reads it, waits for its turn and adds
@@ -101,7 +126,7 @@ class Pipeline {
     Work(slots_[0]);
     for (auto& w : workers) w.join();
     if (error_) std::rethrow_exception(error_);
-    return column_.Summer().TotalText();
+    return column_.TotalText();
   }
 
  private:
@@ -130,7 +155,7 @@ class Pipeline {
       // Only the thread whose turn it is gets here, and the lock handed the
       // column over from the previous one.
       try {
-        AddChunk(column_, slot.chunk, slot.read);
+        column_.Add(slot.chunk, slot.read);
       } catch (...) {
         const std::lock_guard lock(mutex_);
         error_ = std::current_exception();
@@ -148,7 +173,7 @@ class Pipeline {
 
   InputBlocks inputs_;
   const char separator_;
-  Column column_;
+  OrderedColumn column_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable turn_changed_;
@@ -163,8 +188,13 @@ class Pipeline {
 
 std::string SumText(std::string_view text, char separator) {
   Column column(separator);
-  column.Feed(CutAtZero(text));
-  column.Finish();
+  try {
+    column.Feed(CutAtZero(text));
+    column.Finish();
+  } catch (Exception& failure) {
+    failure.SetPlace(0, column.Summer().LinesAdded() + 1);
+    throw;
+  }
   return column.Summer().TotalText();
 }
 

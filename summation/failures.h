@@ -1,6 +1,7 @@
 // The failures a command can end with, and the message table they draw on.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <initializer_list>
 #include <string>
@@ -27,12 +28,23 @@ class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
   const std::string& Message() const noexcept { return message_; }
+  // Where a failure on a line happened, once the reader of the inputs has
+  // said so: the input's index among the command's inputs and the line's
+  // number in that input, from 1. Line() is 0 for a failure on no line.
+  std::size_t Input() const noexcept { return input_; }
+  std::size_t Line() const noexcept { return line_; }
+  void SetPlace(std::size_t input, std::size_t line) noexcept {
+    input_ = input;
+    line_ = line;
+  }
   const char* what() const noexcept override { return message_.c_str(); }
   // The class name the user sees in the start-up failure box.
   virtual const char* ClassName() const noexcept { return "Exception"; }
 
  private:
   std::string message_;
+  std::size_t input_ = 0;
+  std::size_t line_ = 0;
 };
 
 #define ZORUKA_FAILURE_CLASS(Name)                                          \

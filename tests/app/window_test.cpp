@@ -15,6 +15,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -62,16 +63,23 @@ QString SumOfBytes(const QByteArray& bytes) {
 }
 
 // What the zoruka-sum program itself prints for these bytes on its input:
-// the total, or the failure's text.
-QString ZorukaSumOf(const QByteArray& bytes) {
+// the total, or the failure's text after its name and, for a failure on a
+// line, after "-:LINE: "; that line's number goes to `line`.
+QString ZorukaSumOf(const QByteArray& bytes, std::size_t* line = nullptr) {
   QProcess sum;
   sum.start(QStringLiteral(ZORUKA_SUM_PATH), {QStringLiteral("--separator"), QStringLiteral(".")});
   if (!sum.waitForStarted()) return QStringLiteral("zoruka-sum did not start");
   sum.write(bytes);
   sum.closeWriteChannel();
   if (!sum.waitForFinished()) return QStringLiteral("zoruka-sum did not finish");
-  const QByteArray out = sum.exitCode() == 0 ? sum.readAllStandardOutput() : sum.readAllStandardError();
-  return QString::fromUtf8(out).chopped(1);
+  if (sum.exitCode() == 0) return QString::fromUtf8(sum.readAllStandardOutput()).chopped(1);
+  const QRegularExpressionMatch diagnostic =
+      QRegularExpression(QStringLiteral("^zoruka-sum: (?:-:([1-9][0-9]*): )?(.*)\n$"),
+                         QRegularExpression::DotMatchesEverythingOption)
+          .match(QString::fromUtf8(sum.readAllStandardError()));
+  if (!diagnostic.hasMatch()) return QStringLiteral("zoruka-sum's diagnostic has no name before it");
+  if (line != nullptr) *line = diagnostic.capturedView(1).toULongLong();
+  return diagnostic.captured(2);
 }
 
 // What an error box showed, taken before it is answered with OK.
@@ -150,6 +158,8 @@ class WindowTest : public QObject {
   void unchangedTotalIsLeftAlone();
   void linesAreThoseOfZorukaSum_data();
   void linesAreThoseOfZorukaSum();
+  void theFailingLineIsSelected_data();
+  void theFailingLineIsSelected();
   void seededRandomTextsGiveTheCoreTotal();
   void eachLineBreakIsOneParagraphBreak_data();
   void eachLineBreakIsOneParagraphBreak();
@@ -527,7 +537,72 @@ void WindowTest::linesAreThoseOfZorukaSum() {
   QTest::keyClick(form_->Memo1, Qt::Key_F5);
   const QString shown = watcher->ran() ? seen.text : form_->Edit1->text();
   QCOMPARE(shown, SumOfBytes(bytes));
-  QCOMPARE(shown, ZorukaSumOf(bytes));
+  std::size_t line = 0;
+  QCOMPARE(shown, ZorukaSumOf(bytes, &line));
+  // Both name the same line: the one the field then shows selected.
+  const std::vector<std::string_view> lines = zoruka::listio::SplitLines(zoruka::listio::CutAtZero(View(bytes)));
+  if (line != 0) {
+    QVERIFY(line <= lines.size());
+    QCOMPARE(form_->Memo1->textCursor().selectedText(), TMemo::FromUtf8(lines[line - 1]));
+  }
+}
+
+void WindowTest::theFailingLineIsSelected_data() {
+  QTest::addColumn<QString>("list");
+  QTest::addColumn<int>("line");
+  QTest::addColumn<QString>("focus");
+  // A hundred thousand lines fill thousands of shared paragraphs; the bad
+  // ones sit at their first place, inside one, and at the very end.
+  QStringList big;
+  for (int i = 1; i <= 100000; ++i) big << QString::number(i % 997) + QStringLiteral(".25");
+  const auto with = [&big](int line, const QString& text, int also = 0) {
+    QStringList list = big;
+    list[line - 1] = text;
+    if (also != 0) list[also - 1] = text;
+    return list.join(QStringLiteral("\r\n"));
+  };
+  QTest::newRow("first line") << with(1, QStringLiteral("abc")) << 1 << "Button1";
+  QTest::newRow("an empty line in the middle") << with(54321, QString()) << 54321 << "Edit1";
+  QTest::newRow("a middle line, focus on the list") << with(70007, QStringLiteral(" 1x ")) << 70007 << "Memo1";
+  QTest::newRow("the last line") << with(100000, QStringLiteral("1,5")) << 100000 << "Button1";
+  QTest::newRow("the line whose addition overflows") << with(60000, QStringLiteral("1E308"), 59000) << 60000 << "Edit1";
+  QTest::newRow("a wrapped line longer than a shared paragraph")
+      << with(40000, QStringLiteral("12345678901234567890 ").repeated(200)) << 40000 << "Button1";
+  // A U+2028 of the text keeps every line a paragraph of its own.
+  QTest::newRow("a line holding a U+2028") << QStringLiteral("1\r\n2\r\n3\u2028x\r\n4") << 3 << "Edit1";
+}
+
+void WindowTest::theFailingLineIsSelected() {
+  QFETCH(QString, list);
+  QFETCH(int, line);
+  QFETCH(QString, focus);
+  const QStringList lines = list.split(QStringLiteral("\r\n"));
+  form_->Memo1->SetText(list);
+  form_->Edit1->setText(QStringLiteral("42"));
+  QWidget* const holder = Find<QWidget>(focus.toLatin1().constData());
+  holder->setFocus(Qt::OtherFocusReason);
+  QCOMPARE(QApplication::focusWidget(), holder);
+
+  BoxSeen seen;
+  const auto watcher = WatchMessageBox(seen);
+  if (holder == form_->Button1) {
+    QTest::keyClick(holder, Qt::Key_Space);
+  } else {
+    QTest::keyClick(holder, Qt::Key_F5);
+  }
+  QVERIFY(watcher->ran());
+  QCOMPARE(seen.text, ZorukaSumOf(list.toUtf8()));
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+
+  QCOMPARE(form_->Memo1->textCursor().selectedText(), lines[line - 1]);
+  // The caret at the line's start, inside the view.
+  const QTextCursor cursor = form_->Memo1->textCursor();
+  qsizetype start = 0;  // every line break is one place in the field
+  for (int i = 0; i < line - 1; ++i) start += lines[i].size() + 1;
+  QCOMPARE(cursor.position(), static_cast<int>(start));
+  QVERIFY(form_->Memo1->viewport()->rect().contains(form_->Memo1->cursorRect()));
+  QCOMPARE(form_->Edit1->text(), QStringLiteral("42"));
+  QCOMPARE(QApplication::focusWidget(), holder);
 }
 
 void WindowTest::seededRandomTextsGiveTheCoreTotal() {

@@ -2,7 +2,7 @@
 # zoruka-sum's contract: output, exit status and standard error, with files
 # and standard input. Prints one line per failed check and a summary.
 set -u
-SUM="${ZORUKA_SUM:?set ZORUKA_SUM to the zoruka-sum binary}"
+SUM="$(realpath "${ZORUKA_SUM:?set ZORUKA_SUM to the zoruka-sum binary}")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C
@@ -46,16 +46,22 @@ check "empty input" 0 "0" "" -- "$SUM" "$work/empty"
 check "files follow each other; a file's last line ends at its end" 0 "36" "" -- "$SUM" "$work/no-final-break" "$work/lf"
 check "zero byte drops the rest of that file only" 0 "17" "" -- "$SUM" "$work/zero" "$work/lf"
 check "- is standard input among files" 0 "42" "" -- sh -c "'$SUM' '$work/lf' - '$work/lf' <'$work/no-final-break'"
-check "a bad line" 1 "" "'abc' は浮動小数点数ではありません." -- "$SUM" "$work/bad"
-check "an empty line is a line" 1 "" "'' は浮動小数点数ではありません." -- "$SUM" "$work/empty-line"
-check "overflow is reported, the later bad line never read" 1 "" "浮動小数点数のｵｰﾊﾞｰﾌﾛｰ." -- "$SUM" "$work/overflow"
-check "missing file, path as given" 1 "" "ﾌｧｲﾙ no/such/file は開けません." -- "$SUM" "$work/lf" no/such/file
-check "a directory is not openable" 1 "" "ﾌｧｲﾙ $work/dir は開けません." -- "$SUM" "$work/dir"
-check "a FIFO is not openable and does not hang" 1 "" "ﾌｧｲﾙ $work/fifo は開けません." -- "$SUM" "$work/fifo"
-check "the first failure in order wins" 1 "" "'abc' は浮動小数点数ではありません." -- "$SUM" "$work/bad" no/such/file
+check "a bad line names its file and line" 1 "" "zoruka-sum: $work/bad:2: 'abc' は浮動小数点数ではありません." -- "$SUM" "$work/bad"
+check "an empty line is a line" 1 "" "zoruka-sum: $work/empty-line:2: '' は浮動小数点数ではありません." -- "$SUM" "$work/empty-line"
+check "overflow names the line added, the later bad line never read" 1 "" "zoruka-sum: $work/overflow:2: 浮動小数点数のｵｰﾊﾞｰﾌﾛｰ." -- "$SUM" "$work/overflow"
+check "missing file, path as given" 1 "" "zoruka-sum: ﾌｧｲﾙ no/such/file は開けません." -- "$SUM" "$work/lf" no/such/file
+check "a directory is not openable" 1 "" "zoruka-sum: ﾌｧｲﾙ $work/dir は開けません." -- "$SUM" "$work/dir"
+check "a FIFO is not openable and does not hang" 1 "" "zoruka-sum: ﾌｧｲﾙ $work/fifo は開けません." -- "$SUM" "$work/fifo"
+check "the first failure in order wins" 1 "" "zoruka-sum: $work/bad:2: 'abc' は浮動小数点数ではありません." -- "$SUM" "$work/bad" no/such/file
+check "each file counts its lines from 1, standard input as -" 1 "" "zoruka-sum: -:2: 'abc' は浮動小数点数ではありません." \
+  -- sh -c "'$SUM' '$work/lf' '$work/crlf' - <'$work/bad'"
+check "a file named as given, relative" 1 "" "zoruka-sum: ./bad:2: 'abc' は浮動小数点数ではありません." \
+  -- sh -c "cd '$work' && '$SUM' ./bad"
+check "the last line, without a break, on one thread" 1 "" "zoruka-sum: -:3: 'x' は浮動小数点数ではありません." \
+  -- sh -c "printf '1\r2\r\nx' | '$SUM' --threads=1"
 check "separator option" 0 "4,5" "" -- sh -c "printf '1,5\n3\n' | '$SUM' --separator ,"
 check "separator option, = form" 0 "4,5" "" -- sh -c "printf '1,5\n3\n' | '$SUM' --separator=,"
-check "dot with comma separator" 1 "" "'1.5' は浮動小数点数ではありません." -- sh -c "printf '1.5\n' | '$SUM' --separator ,"
+check "dot with comma separator" 1 "" "zoruka-sum: -:1: '1.5' は浮動小数点数ではありません." -- sh -c "printf '1.5\n' | '$SUM' --separator ,"
 check "locale separator" 0 "4,5" "" -- sh -c "printf '1,5\n3\n' | LC_ALL=de_DE.UTF-8 '$SUM'"
 check "unknown locale falls back to ." 0 "4.5" "" -- sh -c "printf '1.5\n3\n' | LC_ALL=xx_XX.UTF-8 '$SUM'"
 check "read bits" 0 "$(printf '3FFB:CCCCCCCCCCCCCCCD\n-\n8000:0000000000000000\n406C:C5371912364CE306')" "" \
@@ -86,13 +92,34 @@ contains "help" "$help" \
 check "-h is --help" 0 "$help" "" -- "$SUM" -h
 usage_error="$("$SUM" --frobnicate 2>&1 >/dev/null)"
 contains "a wrong command line shows the usage" "$usage_error" "zoruka-sum: unknown option --frobnicate" "$help"
-check "-- ends the options" 1 "" "ﾌｧｲﾙ --help は開けません." -- "$SUM" -- --help
+check "-- ends the options" 1 "" "zoruka-sum: ﾌｧｲﾙ --help は開けません." -- "$SUM" -- --help
 
 # A line far longer than any buffer streams through in pieces.
 { printf '0.'; head -c 3000000 /dev/zero | tr '\0' '0'; printf '5\n1\n'; } >"$work/long"
 check "a 3 MB line" 0 "1" "" -- "$SUM" "$work/long"
 { head -c 5000 /dev/zero | tr '\0' 'x'; printf '\n'; } >"$work/long-bad"
-check "a long bad line" 1 "" "結果が 4096 文字以上あります." -- "$SUM" "$work/long-bad"
+check "a long bad line" 1 "" "zoruka-sum: $work/long-bad:1: 結果が 4096 文字以上あります." -- "$SUM" "$work/long-bad"
+{ printf '0.'; head -c 3000000 /dev/zero | tr '\0' '0'; printf '5\r\n1\r\n\r\n2\r\n'; } >"$work/long-then-empty"
+check "lines after a 3 MB line are counted" 1 "" "zoruka-sum: $work/long-then-empty:3: '' は浮動小数点数ではありません." \
+  -- "$SUM" "$work/long-then-empty"
+
+# A total or a reading that cannot be written fails, with the reason.
+check "write error" 1 "" "zoruka-sum: write error: No space left on device" -- sh -c "'$SUM' '$work/lf' >/dev/full"
+check "write error of --read-bits" 1 "" "zoruka-sum: write error: No space left on device" \
+  -- sh -c "'$SUM' --read-bits '$work/lf' >/dev/full"
+
+# A line's control bytes reach a file or a pipe as they are; a terminal gets
+# them quoted, so that the line cannot retitle or clear it.
+printf '1\n\033]0;owned\a\033[2J\177\302\233x\n' >"$work/escapes"
+check "control bytes to a file are unchanged" 1 "" \
+  "zoruka-sum: $work/escapes:2: '$(printf '\033]0;owned\a\033[2J\177\302\233x')' は浮動小数点数ではありません." \
+  -- "$SUM" "$work/escapes"
+# script(1) gives the command a terminal for both its outputs, and ends
+# lines with CR LF there.
+on_terminal="$(script -qec "'$SUM' '$work/escapes'" /dev/null </dev/null | tr -d '\r')"
+check "control bytes to a terminal are quoted" 0 \
+  "zoruka-sum: $work/escapes:2: '\\x1B]0;owned\\x07\\x1B[2J\\x7F\\xC2\\x9Bx' は浮動小数点数ではありません." "" \
+  -- printf '%s' "$on_terminal"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "listio/input_file.h"
 #include "listio/input_sum.h"
 #include "listio/line_breaks.h"
 #include "summation/calculate.h"
@@ -140,6 +141,79 @@ TEST_F(InputSumTest, TheFirstFailureInInputOrderWins) {
   };
   for (const auto& c : cases) {
     for (const unsigned threads : {1u, 2u}) EXPECT_EQ(Sum(c.paths, '.', threads), c.failure) << threads << " threads";
+  }
+}
+
+// A failure on a line names its input and its line there, as counting the
+// lines one by one finds them: with any number of threads, whatever the line
+// breaks, with the line anywhere around a seam between blocks, after lines
+// longer than a block, and for the line whose addition overflows.
+TEST_F(InputSumTest, AFailureNamesItsInputAndLine) {
+  struct Place {
+    std::size_t input = 0, line = 0;
+    std::string message;
+    bool operator==(const Place&) const = default;
+  };
+  const auto expected = [](const std::vector<std::string>& contents) {
+    Summer summer('.');
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+      std::size_t n = 0;
+      try {
+        for (const auto line : SplitLines(CutAtZero(contents[i]))) {
+          ++n;
+          summer.AddLine(line);
+        }
+      } catch (const Exception& e) {
+        return Place{i, n, e.Message()};
+      }
+    }
+    return Place{};
+  };
+  const auto place_of = [](auto&& sum) {
+    try {
+      sum();
+    } catch (const Exception& e) {
+      return Place{e.Input(), e.Line(), e.Message()};
+    }
+    return Place{};
+  };
+  // Short lines up to exactly `bytes` bytes, the last one padded with zeros.
+  const auto column_of = [](std::size_t bytes, const std::string& line_break) {
+    std::string text;
+    while (text.size() + 40 < bytes) text += "7" + line_break;
+    text += std::string(bytes - text.size() - 1 - line_break.size(), '0') + "1" + line_break;
+    return text;
+  };
+  std::mt19937_64 rng(11);
+  std::vector<std::vector<std::string>> cases;
+  for (const std::string line_break : {"\n", "\r\n", "\r"}) {
+    const std::string random = RandomColumn(rng, 500000, line_break.c_str());
+    // The bad line just before, across and just after the first seam; for a
+    // CR LF, its CR last in a block too.
+    for (std::size_t before = kBlockBytes - 5; before <= kBlockBytes + 1; ++before) {
+      cases.push_back({column_of(before, line_break) + "abc" + line_break + "1" + line_break});
+    }
+    cases.push_back({random + "x" + line_break + "1" + line_break});
+    cases.push_back({random, random + "1E308" + line_break + random + "1E308" + line_break + "x"});
+    cases.push_back({random, "1" + line_break + "2" + line_break + "y"});  // the last line, with no break
+    cases.push_back({random + std::string(300000, '0') + "1.5" + line_break + "2" + line_break + "z" + line_break});
+    cases.push_back({random + std::string(300000, '9') + "z" + line_break});  // quoted in no message
+    cases.push_back({"1" + line_break, "", random + line_break + line_break});  // an empty line after lines
+  }
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Place want = expected(cases[c]);
+    ASSERT_NE(want.line, 0u) << c;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < cases[c].size(); ++i) paths.push_back(Write("place" + std::to_string(i), cases[c][i]));
+    for (const unsigned threads : {1u, 2u}) {
+      const Place got = place_of([&] { SumInputs(paths, '.', threads); });
+      EXPECT_TRUE(got == want) << "case " << c << ", " << threads << " threads: input " << got.input << " line "
+                               << got.line << ", want input " << want.input << " line " << want.line;
+    }
+    if (cases[c].size() == 1) {
+      const Place got = place_of([&] { SumText(cases[c][0], '.'); });
+      EXPECT_TRUE(got == want) << "case " << c << " as a text: line " << got.line << ", want " << want.line;
+    }
   }
 }
 
