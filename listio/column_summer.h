@@ -213,7 +213,8 @@ class ColumnSummer {
   static Entry* ReadLine(const char* begin, const char* s, const char* e, const PlainReader* plain, Entry* next,
                          ReadBlock& out) {
     PlainDigits d;
-    if (plain != nullptr && plain->Read(s, e, e - begin >= 17, d)) [[likely]] {
+    const bool room = reinterpret_cast<std::uintptr_t>(e) - reinterpret_cast<std::uintptr_t>(begin) >= 17;
+    if (plain != nullptr && plain->Read(s, e, room, d)) [[likely]] {
       *next = MakeEntry(PackPlain(d));
     } else {
       out.others.push_back({static_cast<std::size_t>(next - out.lines.data()), static_cast<std::uint32_t>(s - begin),

@@ -56,8 +56,11 @@ inline constexpr unsigned kPortableDigits = 17;
 
 // digits × 32 + fraction, signed.
 inline std::int64_t PackPlain(const PlainDigits& d) {
-  const auto magnitude = static_cast<std::int64_t>(d.digits);
-  return (d.negative ? -magnitude : magnitude) * 32 + static_cast<std::int64_t>(d.fraction);
+  // Negated without a branch: the sign is as likely as not to change
+  // from line to line.
+  const std::uint64_t flip = 0 - static_cast<std::uint64_t>(d.negative);
+  const auto signed_digits = static_cast<std::int64_t>((d.digits ^ flip) - flip);
+  return signed_digits * 32 + static_cast<std::int64_t>(d.fraction);
 }
 
 // The value of a packed line, without a branch on its shape: the sign is in
@@ -119,14 +122,23 @@ inline __m128i Load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<c
 // significant: pairs, fours and eights by multiply-adds whose partial sums
 // (at most 99, 9999, 99999999) fit the lanes they land in.
 inline std::uint64_t DigitLanesValue(__m128i d) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i ten_one = _mm_set1_epi32(0x0001000A);
-  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), ten_one),
-                                        _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), ten_one));
+  // A 16-bit lane holds a pair a, b as a + 256 b. Times 2561, modulo
+  // 2^16, that is 256 (10 a + b) + a, and a < 256: the high byte is the
+  // pair's value. The factor is hidden from the compiler, which would
+  // otherwise spell the product as shifts and adds.
+  __m128i factor = _mm_set1_epi16(2561);
+  asm("" : "+x"(factor));
+  const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(d, factor), 8);
   const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
   const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));
+#if defined(__x86_64__)
+  const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
+  const auto high = static_cast<std::uint32_t>(both);
+  const auto low = static_cast<std::uint32_t>(both >> 32);
+#else
   const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
   const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+#endif
   return std::uint64_t{high} * 100000000u + low;
 }
 
@@ -166,14 +178,15 @@ inline bool ReadWide(const char* s, const char* e, __m128i separators, PlainDigi
   const __m128i merged = _mm_or_si128(_mm_and_si128(fraction_lanes, tail), _mm_andnot_si128(fraction_lanes, shifted));
   const __m128i values = _mm_and_si128(_mm_sub_epi8(merged, _mm_set1_epi8('0')), LastLanes(count));
   // Every byte of the number but sign and separator must be a digit: a
-  // lane above 9 is some other byte.
-  const __m128i nine = _mm_set1_epi8(9);
-  const unsigned digit_lanes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, nine), nine)));
+  // lane above 9 is some other byte, and adding 118 to it, saturated, sets
+  // its top bit.
+  const auto other_lanes =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu8(values, _mm_set1_epi8(static_cast<char>(118)))));
   out.digits = DigitLanesValue(values);
   out.fraction = fraction;
   out.negative = negative;
   // count - 1 wraps for no digits.
-  return ((seps & (seps - 1)) | (digit_lanes ^ 0xFFFFu) | ((count - 1) & ~(kSimdDigits - 1))) == 0;
+  return ((seps & (seps - 1)) | other_lanes | ((count - 1) & ~(kSimdDigits - 1))) == 0;
 }
 #endif
 
