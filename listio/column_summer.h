@@ -15,12 +15,15 @@
 // branch per digit.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "listio/line_breaks.h"
@@ -33,6 +36,28 @@
 #endif
 
 namespace zoruka::listio {
+
+// Leaves the elements that a vector's resize adds uninitialised: reading
+// writes every place it keeps, and zeroing them first would cost a store
+// per line.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <class U>
+  explicit UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 template <class A>
 class ColumnSummer {
@@ -58,7 +83,7 @@ class ColumnSummer {
     std::size_t whole_end = 0;
     // One per whole line, in order; a line that the shortcut does not take
     // has a place here too, and is named in `others` to be read in full.
-    std::vector<Entry> lines;
+    std::vector<Entry, UninitializedAllocator<Entry>> lines;
     struct Other {
       std::size_t index;  // its place among the lines
       std::uint32_t begin, length;
@@ -72,13 +97,16 @@ class ColumnSummer {
   // of the summer, so any thread may call it.
   static void Read(std::string_view block, char separator, ReadBlock& out) {
     out.block = block;
-    out.lines.clear();
     out.others.clear();
     const char* const begin = block.data();
     const char* const end = begin + block.size();
     const char* line = FirstWholeLine(begin, end);
     out.whole_begin = static_cast<std::size_t>(line - begin);
-    if (line != end) line = ReadWholeLines(begin, line, end, separator, out);
+    // The lines are written through a pointer into `lines`, which grows
+    // ahead of them, and cut to their number at the end.
+    Entry* next = out.lines.data();
+    if (line != end) line = ReadWholeLines(begin, line, end, separator, next, out);
+    out.lines.resize(static_cast<std::size_t>(next - out.lines.data()));
     out.whole_end = static_cast<std::size_t>(line - begin);
   }
 
@@ -152,9 +180,14 @@ class ColumnSummer {
     return next == nullptr ? end : next;
   }
 
-  static void AddOther(ReadBlock& out, const char* begin, const char* s, const char* e) {
-    out.others.push_back({out.lines.size(), static_cast<std::uint32_t>(s - begin), static_cast<std::uint32_t>(e - s)});
-    out.lines.emplace_back();
+  // Room in `lines` after `next` for `more` lines; returns where `next` is
+  // then. A place left unwritten is never read: it is an other's.
+  static Entry* Reserve(ReadBlock& out, Entry* next, std::size_t more) {
+    const auto used = static_cast<std::size_t>(next - out.lines.data());
+    if (out.lines.size() - used < more) [[unlikely]] {
+      out.lines.resize(std::max(2 * out.lines.size(), used + std::max<std::size_t>(more, 1024)));
+    }
+    return out.lines.data() + used;
   }
 
   static Entry MakeEntry(std::int64_t packed) {
@@ -173,18 +206,21 @@ class ColumnSummer {
     }
   }
 
-  // One line [s, e): the plain shape keeps its digits, any other line is
-  // read in full when added. Whether the plain reader may look 16 bytes
-  // from s and 17 before e is a matter of where the line sits in the block.
-  static void ReadLine(const char* begin, const char* s, const char* e, const char* end, char separator,
-                       bool shortcut, ReadBlock& out) {
+  // One line [s, e) into the place `next`, which Reserve made: the plain
+  // shape keeps its digits, any other line is read in full when added.
+  // Whether the plain reader may look 17 bytes before e is a matter of
+  // where the line sits in the block. Returns the next place.
+  static Entry* ReadLine(const char* begin, const char* s, const char* e, const PlainReader* plain, Entry* next,
+                         ReadBlock& out) {
     PlainDigits d;
-    const bool room = s - begin >= 17 && end - s >= 16;
-    if (shortcut && ReadPlainNumber(s, e, separator, room, d)) {
-      out.lines.push_back(MakeEntry(PackPlain(d)));
+    const bool room = reinterpret_cast<std::uintptr_t>(e) - reinterpret_cast<std::uintptr_t>(begin) >= 17;
+    if (plain != nullptr && plain->Read(s, e, room, d)) [[likely]] {
+      *next = MakeEntry(PackPlain(d));
     } else {
-      AddOther(out, begin, s, e);
+      out.others.push_back({static_cast<std::size_t>(next - out.lines.data()), static_cast<std::uint32_t>(s - begin),
+                            static_cast<std::uint32_t>(e - s)});
     }
+    return next + 1;
   }
 
 #if ZORUKA_PLAIN_SIMD
@@ -193,22 +229,39 @@ class ColumnSummer {
   // masks over 64 bytes at a time, so the next line's start never waits on
   // reading this one, and the reading of successive lines can overlap.
   static const char* ReadWholeLines(const char* begin, const char* line, const char* end, char separator,
-                                    ReadBlock& out) {
-    const bool shortcut = PlainShapeFits(separator);
+                                    Entry*& next, ReadBlock& out) {
+    if (!PlainShapeFits(separator)) return ReadLinesOf(begin, line, end, nullptr, next, out);
+    const PlainReader plain(separator);
+    return ReadLinesOf(begin, line, end, &plain, next, out);
+  }
+
+  // With `plain` null, every line is an other.
+  static const char* ReadLinesOf(const char* begin, const char* line, const char* end, const PlainReader* plain,
+                                 Entry*& next, ReadBlock& out) {
     std::uint64_t cr_before = 0;  // the last byte of the previous 64 was a CR
     for (const char* base = line; base < end; base += 64) {
       std::uint64_t lf, cr;
       BreakMasks(base, end, lf, cr);
+      next = Reserve(out, next, 64);  // a line ends at most at each byte
+      if ((cr | cr_before) == 0) [[likely]] {
+        // Only LFs: each line ends at one and the next begins after it.
+        for (; lf != 0; lf &= lf - 1) {
+          const char* e = base + static_cast<unsigned>(std::countr_zero(lf));
+          next = ReadLine(begin, line, e, plain, next, out);
+          line = e + 1;
+        }
+        continue;
+      }
       // A line ends at a CR, or at an LF that does not complete a CR LF.
       std::uint64_t ends = cr | (lf & ~((cr << 1) | cr_before));
       cr_before = cr >> 63;
       while (ends != 0) {
         const char* e = base + std::countr_zero(ends);
         ends &= ends - 1;
-        const char* next = AfterBreak(e, end);
-        if (next == nullptr) return line;  // adding will see the CR through
-        ReadLine(begin, line, e, end, separator, shortcut, out);
-        line = next;
+        const char* after = AfterBreak(e, end);
+        if (after == nullptr) return line;  // adding will see the CR through
+        next = ReadLine(begin, line, e, plain, next, out);
+        line = after;
       }
     }
     return line;
@@ -223,27 +276,40 @@ class ColumnSummer {
       std::memcpy(tail, base, static_cast<std::size_t>(end - base));
       p = tail;
     }
-    lf = 0;
-    cr = 0;
+    __m128i bytes[4];
+    for (int k = 0; k < 4; ++k) bytes[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    lf = Mask64(bytes, '\n');
+    // Most lists have no CR at all: one test of all 64 bytes spares the
+    // CR mask.
+    const __m128i r = _mm_set1_epi8('\r');
+    const __m128i any_cr = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes[0], r), _mm_cmpeq_epi8(bytes[1], r)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(bytes[2], r), _mm_cmpeq_epi8(bytes[3], r)));
+    cr = _mm_movemask_epi8(any_cr) == 0 ? 0 : Mask64(bytes, '\r');
+  }
+
+  static std::uint64_t Mask64(const __m128i (&bytes)[4], char c) {
+    const __m128i v = _mm_set1_epi8(c);
+    std::uint64_t mask = 0;
     for (int k = 0; k < 4; ++k) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      const auto shift = static_cast<unsigned>(16 * k);
-      lf |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))))} << shift;
-      cr |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))))} << shift;
+      const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[k], v)));
+      mask |= std::uint64_t{bits} << (16 * k);
     }
+    return mask;
   }
 #else
   // The same without SIMD: each line's end found, then the line read.
   static const char* ReadWholeLines(const char* begin, const char* line, const char* end, char separator,
-                                    ReadBlock& out) {
-    const bool shortcut = PlainShapeFits(separator);
+                                    Entry*& next, ReadBlock& out) {
+    const PlainReader reader(separator);
+    const PlainReader* const plain = PlainShapeFits(separator) ? &reader : nullptr;
     for (;;) {
       const char* e = FindLineBreak(line, end);
       if (e == end) return line;
-      const char* next = AfterBreak(e, end);
-      if (next == nullptr) return line;
-      ReadLine(begin, line, e, end, separator, shortcut, out);
-      line = next;
+      const char* after = AfterBreak(e, end);
+      if (after == nullptr) return line;
+      next = Reserve(out, next, 1);
+      next = ReadLine(begin, line, e, plain, next, out);
+      line = after;
     }
   }
 #endif

@@ -56,8 +56,11 @@ inline constexpr unsigned kPortableDigits = 17;
 
 // digits × 32 + fraction, signed.
 inline std::int64_t PackPlain(const PlainDigits& d) {
-  const auto magnitude = static_cast<std::int64_t>(d.digits);
-  return (d.negative ? -magnitude : magnitude) * 32 + static_cast<std::int64_t>(d.fraction);
+  // Negated without a branch: the sign is as likely as not to change
+  // from line to line.
+  const std::uint64_t flip = 0 - static_cast<std::uint64_t>(d.negative);
+  const auto signed_digits = static_cast<std::int64_t>((d.digits ^ flip) - flip);
+  return signed_digits * 32 + static_cast<std::int64_t>(d.fraction);
 }
 
 // The value of a packed line, without a branch on its shape: the sign is in
@@ -119,68 +122,110 @@ inline __m128i Load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<c
 // significant: pairs, fours and eights by multiply-adds whose partial sums
 // (at most 99, 9999, 99999999) fit the lanes they land in.
 inline std::uint64_t DigitLanesValue(__m128i d) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i ten_one = _mm_set1_epi32(0x0001000A);
-  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(d, zero), ten_one),
-                                        _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), ten_one));
+  // A 16-bit lane holds a pair a, b as a + 256 b. Times 2561, modulo
+  // 2^16, that is 256 (10 a + b) + a, and a < 256: the high byte is the
+  // pair's value. The factor is hidden from the compiler, which would
+  // otherwise spell the product as shifts and adds.
+  __m128i factor = _mm_set1_epi16(2561);
+  asm("" : "+x"(factor));
+  const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(d, factor), 8);
   const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
   const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));
+#if defined(__x86_64__)
+  const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
+  const auto high = static_cast<std::uint32_t>(both);
+  const auto low = static_cast<std::uint32_t>(both >> 32);
+#else
   const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
   const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+#endif
   return std::uint64_t{high} * 100000000u + low;
 }
 
-// At most kSimdDigits digits, from one look at the line's first 16 bytes
-// (for the separator) and one at its last 16 (for the digits). Reads 16
-// bytes from s and 17 before e.
-inline bool ReadWide(const char* s, const char* e, char separator, PlainDigits& out) {
+// The lanes of the last 16 bytes before e that belong to a line's last r
+// bytes, as a movemask sees them, for r from 0 to kSimdDigits + 2.
+inline constexpr std::uint32_t kTailBits[kSimdDigits + 3] = {
+    0x0000, 0x8000, 0xC000, 0xE000, 0xF000, 0xF800, 0xFC00, 0xFE00, 0xFF00, 0xFF80,
+    0xFFC0, 0xFFE0, 0xFFF0, 0xFFF8, 0xFFFC, 0xFFFE, 0xFFFF, 0xFFFF, 0xFFFF};
+
+// At most kSimdDigits digits, from the 17 bytes before e, with one branch
+// for the length and, in the caller, one for the outcome: lines come in
+// every shape mixed, and a branch per shape would be mispredicted. `out` is
+// filled even when the line is not taken. Reads 17 bytes before e and
+// nothing at or after it; `separators` holds the separator in every lane.
+//
+// A separator is looked for only in the last 16 bytes. One that stands
+// further back, 17 bytes before e, leaves 17 lanes to be digits, which is
+// one too many, so such a line is not taken.
+inline bool ReadWide(const char* s, const char* e, __m128i separators, PlainDigits& out) {
   const auto n = static_cast<unsigned>(e - s);
-  if (n == 0 || n > kSimdDigits + 2) return false;  // the digits, a sign and a separator
-  const unsigned sign = static_cast<unsigned>((s[0] == '-') | (s[0] == '+'));
-  // The separator among the first 16 bytes, after the sign; one further
-  // back fails below as a lane that is no digit.
-  const unsigned in_line = n >= 16 ? 0xFFFFu : (1u << n) - 1;
-  const unsigned seps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(s), _mm_set1_epi8(separator)))) &
-                        in_line & (~0u << sign);
-  if ((seps & (seps - 1)) != 0) return false;
+  if (n - 1 > kSimdDigits + 1) return false;  // the digits, a sign and a separator
+  const char first = s[0];
+  const bool negative = first == '-';
+  const unsigned sign = static_cast<unsigned>(negative | (first == '+'));
+  const unsigned rest = n - sign;  // digits and separator
+  const __m128i tail = Load16(e - 16);
+  const unsigned seps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tail, separators))) & kTailBits[rest];
   const unsigned has_separator = seps != 0 ? 1u : 0u;
-  const unsigned count = n - sign - has_separator;
-  if (count > kSimdDigits || count == 0) return false;
-  const unsigned fraction = has_separator != 0 ? n - 1 - static_cast<unsigned>(std::countr_zero(seps)) : 0;
+  const unsigned count = rest - has_separator;
+  // Lane 15 when there is no separator: no fraction.
+  const auto fraction = static_cast<unsigned>(15 - std::countr_zero(seps | 0x8000u));
   // The fraction's digits end at lane 15 of the 16 bytes before e; the
   // whole digits come from a load one byte earlier, which closes the gap
   // that the separator leaves. Lanes before the number are masked off.
-  const __m128i tail = Load16(e - 16);
   const __m128i shifted = Load16(e - 16 - has_separator);
   const __m128i fraction_lanes = LastLanes(fraction);
   const __m128i merged = _mm_or_si128(_mm_and_si128(fraction_lanes, tail), _mm_andnot_si128(fraction_lanes, shifted));
   const __m128i values = _mm_and_si128(_mm_sub_epi8(merged, _mm_set1_epi8('0')), LastLanes(count));
   // Every byte of the number but sign and separator must be a digit: a
-  // lane above 9 is some other byte.
-  const __m128i nine = _mm_set1_epi8(9);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, nine), nine)) != 0xFFFF) return false;
+  // lane above 9 is some other byte, and adding 118 to it, saturated, sets
+  // its top bit.
+  const auto other_lanes =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu8(values, _mm_set1_epi8(static_cast<char>(118)))));
   out.digits = DigitLanesValue(values);
   out.fraction = fraction;
-  out.negative = s[0] == '-';
-  return true;
+  out.negative = negative;
+  // count - 1 wraps for no digits.
+  return ((seps & (seps - 1)) | other_lanes | ((count - 1) & ~(kSimdDigits - 1))) == 0;
 }
 #endif
 
 }  // namespace plain_detail
 
-// The line [s, e) if it has the plain shape. `room`: the caller may read
-// 16 bytes from s and 17 before e, which lets the SIMD path look; without
-// it, or without SIMD, the portable path reads the line. The separator must
-// pass PlainShapeFits.
-inline bool ReadPlainNumber(const char* s, const char* e, char separator, bool room, PlainDigits& out) {
+// Reads lines of the plain shape with one separator, which must pass
+// PlainShapeFits; a reader of many lines keeps one.
+class PlainReader {
+ public:
+  explicit PlainReader(char separator) : separator_(separator) {
 #if ZORUKA_PLAIN_SIMD
-  const bool taken = room ? plain_detail::ReadWide(s, e, separator, out)
-                          : plain_detail::ReadPortably(s, e, separator, out);
-#else
-  static_cast<void>(room);
-  const bool taken = plain_detail::ReadPortably(s, e, separator, out);
+    separators_ = _mm_set1_epi8(separator);
 #endif
-  return taken && (out.digits != 0 || !out.negative);
+  }
+
+  // The line [s, e) if it has the plain shape. `room`: the caller may read
+  // the 17 bytes before e, which lets the SIMD path look; without it, or
+  // without SIMD, the portable path reads the line.
+  bool Read(const char* s, const char* e, bool room, PlainDigits& out) const {
+#if ZORUKA_PLAIN_SIMD
+    const bool taken =
+        room ? plain_detail::ReadWide(s, e, separators_, out) : plain_detail::ReadPortably(s, e, separator_, out);
+#else
+    static_cast<void>(room);
+    const bool taken = plain_detail::ReadPortably(s, e, separator_, out);
+#endif
+    // One test for both, without a branch of its own.
+    return taken & ((out.digits != 0) | !out.negative);
+  }
+
+ private:
+  char separator_;
+#if ZORUKA_PLAIN_SIMD
+  __m128i separators_;
+#endif
+};
+
+inline bool ReadPlainNumber(const char* s, const char* e, char separator, bool room, PlainDigits& out) {
+  return PlainReader(separator).Read(s, e, room, out);
 }
 
 // A whole text, with any separator; false for any other shape or separator.
