@@ -19,19 +19,26 @@ finish() {
 }
 trap finish EXIT
 
+# wait_for NAME PID LOG COMMAND...: until COMMAND succeeds, for up to 30 s,
+# failing at once when the process PID has ended.
+wait_for() {
+  local name=$1 pid=$2 log=$3 waited=0
+  shift 3
+  until "$@"; do
+    if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 300 ]; then
+      echo "with_window_manager: $name did not start" >&2
+      cat "$log" >&2
+      exit 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
 # Xvfb picks a free display and writes its number once it takes clients.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-waited=0
-until [ -s "$work/display" ] && grep -q '^[0-9]' "$work/display"; do
-  if ! kill -0 "$xvfb_pid" 2>/dev/null || [ "$waited" -ge 300 ]; then
-    echo "with_window_manager: Xvfb did not start" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-  waited=$((waited + 1))
-done
+wait_for Xvfb "$xvfb_pid" "$work/xvfb.log" bash -c "[ -s '$work/display' ] && grep -q '^[0-9]' '$work/display'"
 export DISPLAY=":$(head -n 1 "$work/display")"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
@@ -39,16 +46,7 @@ export QT_QPA_PLATFORM=xcb
 openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm_pid=$!
 # The window manager announces itself on the root window once it manages.
-waited=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  if ! kill -0 "$wm_pid" 2>/dev/null || [ "$waited" -ge 300 ]; then
-    echo "with_window_manager: openbox did not start" >&2
-    cat "$work/wm.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-  waited=$((waited + 1))
-done
+wait_for openbox "$wm_pid" "$work/wm.log" bash -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
 
 "$@"
 exit $?
