@@ -1,6 +1,6 @@
 #include "listio/input_sum.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -110,77 +110,125 @@ std::string SumOnOneThread(const std::vector<std::string>& paths, char separator
   return column.TotalText();
 }
 
-// Every thread takes the next block, reads it, waits for its turn and adds
-// it, then takes the next: the reading, which is most of the work, runs in
-// parallel, and the adding stays in input order.
+// Every thread takes the next block and reads it; whichever thread finds the
+// next block in input order read adds it, and every block after it that is
+// read too. Reading, which is most of the work, runs in parallel, the adding
+// stays in input order, and no thread waits for its turn while there is a
+// block it could read: only when every slot is full does it wait.
 class Pipeline {
  public:
   Pipeline(const std::vector<std::string>& paths, char separator, unsigned threads)
-      : inputs_(paths), separator_(separator), column_(separator), slots_(threads) {
-    for (auto& slot : slots_) slot.buf.reset(new char[kBlockBytes]);
+      : inputs_(paths), separator_(separator), column_(separator), threads_(threads),
+        // Two blocks a thread: one being read while the other waits to be added.
+        slot_count_(2 * std::size_t{threads}), slots_(new Slot[slot_count_]) {
+    for (std::size_t i = 0; i < slot_count_; ++i) slots_[i].buf.reset(new char[kBlockBytes]);
   }
 
   std::string Run() {
     std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < slots_.size(); ++i) workers.emplace_back([this, i] { Work(slots_[i]); });
-    Work(slots_[0]);
+    for (unsigned i = 1; i < threads_; ++i) workers.emplace_back([this] { Work(); });
+    Work();
     for (auto& w : workers) w.join();
     if (error_) std::rethrow_exception(error_);
     return column_.TotalText();
   }
 
  private:
+  enum : int { kFree, kReading, kRead };
+
   struct Slot {
     std::unique_ptr<char[]> buf;
     Chunk chunk;
     Column::ReadBlock read;
+    std::atomic<int> state{kFree};
   };
 
-  void Work(Slot& slot) {
+  // How many blocks have been added, or kStopped after a failure.
+  static constexpr std::uint64_t kStopped = UINT64_MAX;
+
+  void Work() {
     for (;;) {
-      std::uint64_t turn;
+      Slot* slot = nullptr;
       {
-        const std::lock_guard lock(mutex_);
-        if (stop_ || all_taken_) return;
-        slot.chunk = inputs_.Next(slot.buf.get());
-        turn = next_taken_++;
-        all_taken_ = slot.chunk.ends_all;
+        const std::lock_guard lock(inputs_mutex_);
+        if (all_taken_ || added_.load() == kStopped) break;
+        // Block n goes to slot n mod count, which is free once block
+        // n - count has been added.
+        Slot& next = slots_[next_taken_ % slot_count_];
+        if (next.state.load() == kFree) {
+          next.chunk = inputs_.Next(next.buf.get());
+          next.state.store(kReading);
+          ++next_taken_;
+          all_taken_ = next.chunk.ends_all;
+          slot = &next;
+        }
       }
-      if (slot.chunk.size != 0) Column::Read(std::string_view(slot.buf.get(), slot.chunk.size), separator_, slot.read);
-      {
-        std::unique_lock lock(mutex_);
-        turn_changed_.wait(lock, [&] { return stop_ || next_added_ == turn; });
-        if (stop_) return;
+      if (slot == nullptr) {
+        // Every slot is taken: add what is read, or wait for whoever adds.
+        const std::uint64_t added = added_.load();
+        AddWhatIsRead();
+        added_.wait(added);
+        continue;
       }
-      // Only the thread whose turn it is gets here, and the lock handed the
-      // column over from the previous one.
-      try {
-        column_.Add(slot.chunk, slot.read);
-      } catch (...) {
-        const std::lock_guard lock(mutex_);
-        error_ = std::current_exception();
-        stop_ = true;
-        turn_changed_.notify_all();
-        return;
-      }
-      {
-        const std::lock_guard lock(mutex_);
-        ++next_added_;
-      }
-      turn_changed_.notify_all();
+      if (slot->chunk.size != 0) Column::Read(std::string_view(slot->buf.get(), slot->chunk.size), separator_, slot->read);
+      slot->state.store(kRead);
+      AddWhatIsRead();
     }
+    // All is taken: wait until the last block is added, by whichever thread.
+    for (;;) {
+      AddWhatIsRead();
+      const std::uint64_t added = added_.load();
+      if (added == kStopped || added == TakenCount()) return;
+      added_.wait(added);
+    }
+  }
+
+  // Adds the blocks that are read, in order, unless another thread is
+  // adding already. A block marked read just before that thread stopped
+  // looking is not lost: every step here is sequentially consistent, so
+  // either it sees the mark or the thread that made it gets the turn.
+  void AddWhatIsRead() {
+    for (;;) {
+      if (adding_.exchange(true)) return;
+      for (;;) {
+        const std::uint64_t added = added_.load();
+        if (added == kStopped) break;
+        Slot& slot = slots_[added % slot_count_];
+        if (slot.state.load() != kRead) break;
+        try {
+          column_.Add(slot.chunk, slot.read);
+        } catch (...) {
+          error_ = std::current_exception();
+          added_.store(kStopped);
+          added_.notify_all();
+          break;
+        }
+        slot.state.store(kFree);
+        added_.store(added + 1);
+        added_.notify_all();
+      }
+      adding_.store(false);
+      const std::uint64_t added = added_.load();
+      if (added == kStopped || slots_[added % slot_count_].state.load() != kRead) return;
+    }
+  }
+
+  std::uint64_t TakenCount() {
+    const std::lock_guard lock(inputs_mutex_);
+    return next_taken_;
   }
 
   InputBlocks inputs_;
   const char separator_;
   OrderedColumn column_;
-  std::vector<Slot> slots_;
-  std::mutex mutex_;
-  std::condition_variable turn_changed_;
+  const unsigned threads_;
+  const std::size_t slot_count_;
+  const std::unique_ptr<Slot[]> slots_;
+  std::mutex inputs_mutex_;  // inputs_, next_taken_, all_taken_
   std::uint64_t next_taken_ = 0;
-  std::uint64_t next_added_ = 0;
   bool all_taken_ = false;
-  bool stop_ = false;
+  std::atomic<std::uint64_t> added_{0};
+  std::atomic<bool> adding_{false};  // one thread adds at a time
   std::exception_ptr error_;
 };
 
