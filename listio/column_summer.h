@@ -183,10 +183,9 @@ class ColumnSummer {
   // Room in `lines` after `next` for `more` lines; returns where `next` is
   // then. A place left unwritten is never read: it is an other's.
   static Entry* Reserve(ReadBlock& out, Entry* next, std::size_t more) {
+    if (static_cast<std::size_t>(out.lines.data() + out.lines.size() - next) >= more) [[likely]] return next;
     const auto used = static_cast<std::size_t>(next - out.lines.data());
-    if (out.lines.size() - used < more) [[unlikely]] {
-      out.lines.resize(std::max(2 * out.lines.size(), used + std::max<std::size_t>(more, 1024)));
-    }
+    out.lines.resize(std::max(2 * out.lines.size(), used + std::max<std::size_t>(more, 1024)));
     return out.lines.data() + used;
   }
 
@@ -212,9 +211,20 @@ class ColumnSummer {
   // where the line sits in the block. Returns the next place.
   static Entry* ReadLine(const char* begin, const char* s, const char* e, const PlainReader* plain, Entry* next,
                          ReadBlock& out) {
+    return plain != nullptr ? ReadLine<false, true>(begin, s, e, plain, next, out)
+                            : ReadLine<false, false>(begin, s, e, plain, next, out);
+  }
+
+  // The same where the caller knows whether there is a plain reader and
+  // whether it may look back (kRoom), so that the loop of a block tests
+  // neither for every line.
+  template <bool kRoom, bool kPlain>
+  static Entry* ReadLine(const char* begin, const char* s, const char* e, const PlainReader* plain, Entry* next,
+                         ReadBlock& out) {
     PlainDigits d;
-    const bool room = reinterpret_cast<std::uintptr_t>(e) - reinterpret_cast<std::uintptr_t>(begin) >= 17;
-    if (plain != nullptr && plain->Read(s, e, room, d)) [[likely]] {
+    const bool room =
+        kRoom || reinterpret_cast<std::uintptr_t>(e) - reinterpret_cast<std::uintptr_t>(begin) >= kPlainLookBack;
+    if (kPlain && plain->Read(s, e, room, d)) [[likely]] {
       *next = MakeEntry(PackPlain(d));
     } else {
       out.others.push_back({static_cast<std::size_t>(next - out.lines.data()), static_cast<std::uint32_t>(s - begin),
@@ -222,6 +232,9 @@ class ColumnSummer {
     }
     return next + 1;
   }
+
+  // How far before a line's end the plain reader looks.
+  static constexpr std::uintptr_t kPlainLookBack = 17;
 
 #if ZORUKA_PLAIN_SIMD
   // Reads the lines from `line` whose breaks lie in the block; returns the
@@ -238,20 +251,17 @@ class ColumnSummer {
   // With `plain` null, every line is an other.
   static const char* ReadLinesOf(const char* begin, const char* line, const char* end, const PlainReader* plain,
                                  Entry*& next, ReadBlock& out) {
+    // Most lists have no CR at all; one look at the whole block lets such a
+    // block skip every CR test.
+    if (std::memchr(line, '\r', static_cast<std::size_t>(end - line)) == nullptr) {
+      return plain != nullptr ? ReadLfLines<true>(begin, line, end, plain, next, out)
+                              : ReadLfLines<false>(begin, line, end, plain, next, out);
+    }
     std::uint64_t cr_before = 0;  // the last byte of the previous 64 was a CR
     for (const char* base = line; base < end; base += 64) {
       std::uint64_t lf, cr;
       BreakMasks(base, end, lf, cr);
       next = Reserve(out, next, 64);  // a line ends at most at each byte
-      if ((cr | cr_before) == 0) [[likely]] {
-        // Only LFs: each line ends at one and the next begins after it.
-        for (; lf != 0; lf &= lf - 1) {
-          const char* e = base + static_cast<unsigned>(std::countr_zero(lf));
-          next = ReadLine(begin, line, e, plain, next, out);
-          line = e + 1;
-        }
-        continue;
-      }
       // A line ends at a CR, or at an LF that does not complete a CR LF.
       std::uint64_t ends = cr | (lf & ~((cr << 1) | cr_before));
       cr_before = cr >> 63;
@@ -265,6 +275,45 @@ class ColumnSummer {
       }
     }
     return line;
+  }
+
+  // A block without CRs: each line ends at an LF and the next begins after
+  // it. Only the first 64 bytes can hold a line that ends too near the
+  // block's start for the plain reader to look back from its end.
+  template <bool kPlain>
+  static const char* ReadLfLines(const char* begin, const char* line, const char* end, const PlainReader* plain,
+                                 Entry*& next_out, ReadBlock& out) {
+    Entry* next = Reserve(out, next_out, 64);
+    const char* base = line;
+    for (std::uint64_t lf = LineFeedMask(base, end); lf != 0; lf &= lf - 1) {
+      const char* e = base + static_cast<unsigned>(std::countr_zero(lf));
+      next = ReadLine<false, kPlain>(begin, line, e, plain, next, out);
+      line = e + 1;
+    }
+    static_assert(64 >= kPlainLookBack);
+    for (base += 64; base < end; base += 64) {
+      next = Reserve(out, next, 64);
+      for (std::uint64_t lf = LineFeedMask(base, end); lf != 0; lf &= lf - 1) {
+        const char* e = base + static_cast<unsigned>(std::countr_zero(lf));
+        next = ReadLine<true, kPlain>(begin, line, e, plain, next, out);
+        line = e + 1;
+      }
+    }
+    next_out = next;
+    return line;
+  }
+
+  static std::uint64_t LineFeedMask(const char* base, const char* end) {
+    alignas(16) char tail[64];
+    const char* p = base;
+    if (end - base < 64) [[unlikely]] {
+      std::memset(tail, 0, sizeof tail);
+      std::memcpy(tail, base, static_cast<std::size_t>(end - base));
+      p = tail;
+    }
+    __m128i bytes[4];
+    for (int k = 0; k < 4; ++k) bytes[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    return Mask64(bytes, '\n');
   }
 
   static void BreakMasks(const char* base, const char* end, std::uint64_t& lf, std::uint64_t& cr) {

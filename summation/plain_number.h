@@ -185,8 +185,10 @@ inline bool ReadWide(const char* s, const char* e, __m128i separators, PlainDigi
   out.digits = DigitLanesValue(values);
   out.fraction = fraction;
   out.negative = negative;
-  // count - 1 wraps for no digits.
-  return ((seps & (seps - 1)) | other_lanes | ((count - 1) & ~(kSimdDigits - 1))) == 0;
+  // count - 1 wraps for no digits; a negative zero is refused here (see
+  // PlainValue), in the same test.
+  const auto negative_zero = static_cast<unsigned>(negative && out.digits == 0);
+  return ((seps & (seps - 1)) | other_lanes | ((count - 1) & ~(kSimdDigits - 1)) | negative_zero) == 0;
 }
 #endif
 
@@ -207,14 +209,11 @@ class PlainReader {
   // without SIMD, the portable path reads the line.
   bool Read(const char* s, const char* e, bool room, PlainDigits& out) const {
 #if ZORUKA_PLAIN_SIMD
-    const bool taken =
-        room ? plain_detail::ReadWide(s, e, separators_, out) : plain_detail::ReadPortably(s, e, separator_, out);
+    if (room) return plain_detail::ReadWide(s, e, separators_, out);
 #else
     static_cast<void>(room);
-    const bool taken = plain_detail::ReadPortably(s, e, separator_, out);
 #endif
-    // One test for both, without a branch of its own.
-    return taken & ((out.digits != 0) | !out.negative);
+    return plain_detail::ReadPortably(s, e, separator_, out) && (out.digits != 0 || !out.negative);
   }
 
  private:
