@@ -93,6 +93,14 @@ TEST_F(InputSumTest, ThreadsGiveTheSameTotalAsLineByLine) {
   const std::string expected = Expected(contents, '.');
   ASSERT_EQ(expected.rfind("failure", 0), std::string::npos) << expected;
   for (const unsigned threads : {1u, 2u, 3u}) EXPECT_EQ(Sum(paths, '.', threads), expected) << threads << " threads";
+  // More threads than processors, over and over: the blocks' hand-over
+  // between readers and whoever adds must neither reorder nor lose one,
+  // whatever the timing.
+  for (int round = 0; round < 10; ++round) {
+    for (const unsigned threads : {2u, 8u}) {
+      ASSERT_EQ(Sum(paths, '.', threads), expected) << threads << " threads, round " << round;
+    }
+  }
   // Each alone too: next to the large columns' total, a small input's lines
   // are below its last digit.
   for (std::size_t i = 0; i < contents.size(); ++i) {
