@@ -111,6 +111,19 @@ TEST(ColumnSummer, AgreesWithLineByLineSumming) {
   }
 }
 
+// Lines of one to seven bytes, so that 64 bytes hold anything from 8 to 32
+// of them: the places kept for a block's lines must grow before every run
+// of 64 bytes, however many lines it ends, in blocks of zoruka-sum's size.
+TEST(ColumnSummer, ShortLinesInLargeBlocks) {
+  std::mt19937_64 rng(64);
+  std::string text;
+  while (text.size() < 600000) {
+    text += std::to_string(rng() % (std::uint64_t{1} << (rng() % 20)));
+    text += '\n';
+  }
+  ASSERT_EQ(InBlocks(text, '.', rng, 131072), Reference(text, '.'));
+}
+
 TEST(ColumnSummer, EdgesOfTheShortcut) {
   std::mt19937_64 rng(3);
   const std::string padding(40, '0');  // lines away from the block's start
