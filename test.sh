@@ -12,6 +12,9 @@ bash "$top/scripts/test-soft-float.sh"
 # The plain-number reader without SIMD, as machines without SSE2 read.
 bash "$top/scripts/test-portable-reader.sh"
 # Every test again under the address, undefined-behaviour and leak
-# sanitizers; then each fuzz target for 30 seconds from its seeds.
+# sanitizers, the threads under the thread sanitizer; then each fuzz target
+# for 30 seconds from its seeds.
 bash "$top/scripts/test-sanitize.sh"
+# The threads of zoruka-sum under the thread sanitizer.
+bash "$top/scripts/test-threads.sh"
 bash "$top/scripts/fuzz.sh" 30
