@@ -96,42 +96,28 @@ class ColumnSummer {
   // Stage one, for a block of at most kMaxReadBlock bytes; touches no state
   // of the summer, so any thread may call it.
   static void Read(std::string_view block, char separator, ReadBlock& out) {
-    out.block = block;
-    out.others.clear();
-    const char* const begin = block.data();
-    const char* const end = begin + block.size();
-    const char* line = FirstWholeLine(begin, end);
-    out.whole_begin = static_cast<std::size_t>(line - begin);
-    // The lines are written through a pointer into `lines`, which grows
-    // ahead of them, and cut to their number at the end.
-    Entry* next = out.lines.data();
-    if (line != end) line = ReadWholeLines(begin, line, end, separator, next, out);
-    out.lines.resize(static_cast<std::size_t>(next - out.lines.data()));
-    out.whole_end = static_cast<std::size_t>(line - begin);
+    ReadInto(block, separator, out, nullptr);
   }
 
   // Stage two, for the blocks in input order; throws as Summer::AddLine.
   void Add(const ReadBlock& read) {
-    const std::string_view block = read.block;
-    splitter_.Feed(block.substr(0, read.whole_begin));
-    // Reading took a CR LF whole; a CR that ends the head with more of the
-    // block after it stood alone.
-    if (read.whole_begin != 0 && read.whole_begin < block.size() && block[read.whole_begin - 1] == '\r') {
-      splitter_.NextIsNotLineFeed();
-    }
-    auto other = read.others.begin();
-    std::size_t next_other = other == read.others.end() ? SIZE_MAX : other->index;
-    const std::size_t count = read.lines.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i == next_other) [[unlikely]] {
-        summer_.AddLine(block.substr(other->begin, other->length));
-        ++other;
-        next_other = other == read.others.end() ? SIZE_MAX : other->index;
-      } else {
-        summer_.AddValue(ValueOf(read.lines[i]));
-      }
-    }
-    splitter_.Feed(block.substr(read.whole_end));
+    AddHead(read);
+    Adding adding(summer_, read);
+    while (!adding.Done()) adding.Step();
+    splitter_.Feed(read.block.substr(read.whole_end));
+  }
+
+  // Stage two for one block with stage one for another woven into it: each
+  // line's adding waits on the rounding of the line before, and reading
+  // fills that wait. The adding takes the same steps in the same order as
+  // Add, and `out` ends as Read leaves it; when adding throws, `out` is left
+  // unfinished.
+  void AddWhileReading(const ReadBlock& read, std::string_view block, ReadBlock& out) {
+    AddHead(read);
+    Adding adding(summer_, read);
+    ReadInto(block, summer_.Separator(), out, &adding);
+    while (!adding.Done()) adding.Step();
+    splitter_.Feed(read.block.substr(read.whole_end));
   }
 
   // Both stages on this thread, for a block of any size.
@@ -160,6 +146,67 @@ class ColumnSummer {
     void LongLinePiece(std::string_view piece) { summer.FeedLine(piece); }
     void LongLineEnd() { summer.EndLine(); }
   };
+
+  // The whole lines of a read block, added one at a time.
+  class Adding {
+   public:
+    Adding(BasicSummer<A>& summer, const ReadBlock& read)
+        : summer_(summer), read_(read), at_(read.lines.data()), end_(at_ + read.lines.size()),
+          other_(read.others.begin()) {
+      FindNextOther();
+    }
+    bool Done() const { return at_ == end_; }
+    void Step() {
+      if (at_ == next_other_) [[unlikely]] {
+        summer_.AddLine(read_.block.substr(other_->begin, other_->length));
+        ++other_;
+        FindNextOther();
+      } else {
+        summer_.AddValue(ValueOf(*at_));
+      }
+      ++at_;
+    }
+
+   private:
+    void FindNextOther() {
+      next_other_ = other_ == read_.others.end() ? nullptr : read_.lines.data() + other_->index;
+    }
+    BasicSummer<A>& summer_;
+    const ReadBlock& read_;
+    const Entry* at_;
+    const Entry* const end_;
+    typename std::vector<typename ReadBlock::Other>::const_iterator other_;
+    const Entry* next_other_;
+  };
+
+  // The end of the line that began before the block.
+  void AddHead(const ReadBlock& read) {
+    const std::string_view block = read.block;
+    splitter_.Feed(block.substr(0, read.whole_begin));
+    // Reading took a CR LF whole; a CR that ends the head with more of the
+    // block after it stood alone.
+    if (read.whole_begin != 0 && read.whole_begin < block.size() && block[read.whole_begin - 1] == '\r') {
+      splitter_.NextIsNotLineFeed();
+    }
+  }
+
+  // Stage one, with a line of `adding` added, if any is left, after each
+  // line read where that is worth it (the common lines of a block without
+  // CRs); the caller adds the rest.
+  static void ReadInto(std::string_view block, char separator, ReadBlock& out, Adding* adding) {
+    out.block = block;
+    out.others.clear();
+    const char* const begin = block.data();
+    const char* const end = begin + block.size();
+    const char* line = FirstWholeLine(begin, end);
+    out.whole_begin = static_cast<std::size_t>(line - begin);
+    // The lines are written through a pointer into `lines`, which grows
+    // ahead of them, and cut to their number at the end.
+    Entry* next = out.lines.data();
+    if (line != end) line = ReadWholeLines(begin, line, end, separator, next, out, adding);
+    out.lines.resize(static_cast<std::size_t>(next - out.lines.data()));
+    out.whole_end = static_cast<std::size_t>(line - begin);
+  }
 
   // Where the line that ends with the break at e is followed by the next.
   // Null when that is not known yet: a CR that is the block's last byte may
@@ -242,20 +289,21 @@ class ColumnSummer {
   // masks over 64 bytes at a time, so the next line's start never waits on
   // reading this one, and the reading of successive lines can overlap.
   static const char* ReadWholeLines(const char* begin, const char* line, const char* end, char separator,
-                                    Entry*& next, ReadBlock& out) {
-    if (!PlainShapeFits(separator)) return ReadLinesOf(begin, line, end, nullptr, next, out);
+                                    Entry*& next, ReadBlock& out, Adding* adding) {
+    if (!PlainShapeFits(separator)) return ReadLinesOf(begin, line, end, nullptr, next, out, adding);
     const PlainReader plain(separator);
-    return ReadLinesOf(begin, line, end, &plain, next, out);
+    return ReadLinesOf(begin, line, end, &plain, next, out, adding);
   }
 
   // With `plain` null, every line is an other.
   static const char* ReadLinesOf(const char* begin, const char* line, const char* end, const PlainReader* plain,
-                                 Entry*& next, ReadBlock& out) {
+                                 Entry*& next, ReadBlock& out, Adding* adding) {
     // Most lists have no CR at all; one look at the whole block lets such a
     // block skip every CR test.
     if (std::memchr(line, '\r', static_cast<std::size_t>(end - line)) == nullptr) {
-      return plain != nullptr ? ReadLfLines<true>(begin, line, end, plain, next, out)
-                              : ReadLfLines<false>(begin, line, end, plain, next, out);
+      if (plain == nullptr) return ReadLfLines<false, false>(begin, line, end, plain, next, out, adding);
+      if (adding == nullptr) return ReadLfLines<true, false>(begin, line, end, plain, next, out, adding);
+      return ReadLfLines<true, true>(begin, line, end, plain, next, out, adding);
     }
     std::uint64_t cr_before = 0;  // the last byte of the previous 64 was a CR
     for (const char* base = line; base < end; base += 64) {
@@ -280,9 +328,9 @@ class ColumnSummer {
   // A block without CRs: each line ends at an LF and the next begins after
   // it. Only the first 64 bytes can hold a line that ends too near the
   // block's start for the plain reader to look back from its end.
-  template <bool kPlain>
+  template <bool kPlain, bool kWeave>
   static const char* ReadLfLines(const char* begin, const char* line, const char* end, const PlainReader* plain,
-                                 Entry*& next_out, ReadBlock& out) {
+                                 Entry*& next_out, ReadBlock& out, Adding* adding) {
     Entry* next = Reserve(out, next_out, 64);
     const char* base = line;
     for (std::uint64_t lf = LineFeedMask(base, end); lf != 0; lf &= lf - 1) {
@@ -297,6 +345,9 @@ class ColumnSummer {
         const char* e = base + static_cast<unsigned>(std::countr_zero(lf));
         next = ReadLine<true, kPlain>(begin, line, e, plain, next, out);
         line = e + 1;
+        if constexpr (kWeave) {
+          if (!adding->Done()) adding->Step();
+        }
       }
     }
     next_out = next;
@@ -348,7 +399,7 @@ class ColumnSummer {
 #else
   // The same without SIMD: each line's end found, then the line read.
   static const char* ReadWholeLines(const char* begin, const char* line, const char* end, char separator,
-                                    Entry*& next, ReadBlock& out) {
+                                    Entry*& next, ReadBlock& out, Adding*) {
     const PlainReader reader(separator);
     const PlainReader* const plain = PlainShapeFits(separator) ? &reader : nullptr;
     for (;;) {

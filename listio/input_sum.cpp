@@ -72,11 +72,22 @@ class OrderedColumn {
  public:
   explicit OrderedColumn(char separator) : column_(separator) {}
 
-  // Adds one chunk; the chunk's failure is thrown here, in its turn.
-  void Add(const Chunk& chunk, const Column::ReadBlock& read) {
+  // Adds one chunk; the chunk's failure is thrown here, in its turn. With
+  // `next_read`, reads `next_block` into it meanwhile (see
+  // ColumnSummer::AddWhileReading).
+  void Add(const Chunk& chunk, const Column::ReadBlock& read, std::string_view next_block = {},
+           Column::ReadBlock* next_read = nullptr) {
     if (chunk.failure) std::rethrow_exception(chunk.failure);
     try {
-      if (chunk.size != 0) column_.Add(read);
+      if (next_read != nullptr && !next_block.empty()) {
+        if (chunk.size != 0) {
+          column_.AddWhileReading(read, next_block, *next_read);
+        } else {
+          Column::Read(next_block, column_.Summer().Separator(), *next_read);
+        }
+      } else if (chunk.size != 0) {
+        column_.Add(read);
+      }
       if (chunk.ends_input) column_.Finish();
     } catch (Exception& failure) {
       failure.SetPlace(input_, column_.Summer().LinesAdded() - lines_before_input_ + 1);
@@ -96,17 +107,27 @@ class OrderedColumn {
   std::size_t lines_before_input_ = 0;
 };
 
+// Each block is read while the one before it is added: the adding waits
+// on its chain of roundings, and the reading fills those waits.
 std::string SumOnOneThread(const std::vector<std::string>& paths, char separator) {
   InputBlocks inputs(paths);
-  const std::unique_ptr<char[]> buf(new char[kBlockBytes]);
   OrderedColumn column(separator);
-  Column::ReadBlock read;
-  for (;;) {
-    const Chunk chunk = inputs.Next(buf.get());
-    if (chunk.size != 0) Column::Read(std::string_view(buf.get(), chunk.size), separator, read);
-    column.Add(chunk, read);
-    if (chunk.ends_all) break;
+  struct Slot {
+    std::unique_ptr<char[]> buf{new char[kBlockBytes]};
+    Chunk chunk;
+    Column::ReadBlock read;
+    std::string_view Block() const { return {buf.get(), chunk.size}; }
+  } slots[2];
+  Slot* now = &slots[0];
+  Slot* after = &slots[1];
+  now->chunk = inputs.Next(now->buf.get());
+  if (now->chunk.size != 0) Column::Read(now->Block(), separator, now->read);
+  while (!now->chunk.ends_all) {
+    after->chunk = inputs.Next(after->buf.get());
+    column.Add(now->chunk, now->read, after->Block(), &after->read);
+    std::swap(now, after);
   }
+  column.Add(now->chunk, now->read);
   return column.TotalText();
 }
 
