@@ -17,6 +17,7 @@
 // - the separator guard, PlainShapeFits.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -148,6 +149,15 @@ inline constexpr std::uint32_t kTailBits[kSimdDigits + 3] = {
     0x0000, 0x8000, 0xC000, 0xE000, 0xF000, 0xF800, 0xFC00, 0xFE00, 0xFF00, 0xFF80,
     0xFFC0, 0xFFE0, 0xFFF0, 0xFFF8, 0xFFFC, 0xFFFE, 0xFFFF, 0xFFFF, 0xFFFF};
 
+// A first byte's sign, without a branch or a comparison for each: 1 for
+// "+", 3 for "-" (1: a sign is there; 2: it is negative), 0 for any other.
+inline constexpr auto kSignOf = [] {
+  std::array<unsigned char, 256> table{};
+  table['+'] = 1;
+  table['-'] = 3;
+  return table;
+}();
+
 // At most kSimdDigits digits, from the 17 bytes before e, with one branch
 // for the length and, in the caller, one for the outcome: lines come in
 // every shape mixed, and a branch per shape would be mispredicted. `out` is
@@ -160,13 +170,12 @@ inline constexpr std::uint32_t kTailBits[kSimdDigits + 3] = {
 inline bool ReadWide(const char* s, const char* e, __m128i separators, PlainDigits& out) {
   const auto n = static_cast<unsigned>(e - s);
   if (n - 1 > kSimdDigits + 1) return false;  // the digits, a sign and a separator
-  const char first = s[0];
-  const bool negative = first == '-';
-  const unsigned sign = static_cast<unsigned>(negative | (first == '+'));
-  const unsigned rest = n - sign;  // digits and separator
+  const unsigned sign_of_first = kSignOf[static_cast<unsigned char>(s[0])];
+  const bool negative = (sign_of_first >> 1) != 0;
+  const unsigned rest = n - (sign_of_first & 1);  // digits and separator
   const __m128i tail = Load16(e - 16);
   const unsigned seps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tail, separators))) & kTailBits[rest];
-  const unsigned has_separator = seps != 0 ? 1u : 0u;
+  const unsigned has_separator = (seps + 0xFFFF) >> 16;  // seps has 16 bits: 1 if any is set
   const unsigned count = rest - has_separator;
   // Lane 15 when there is no separator: no fraction.
   const auto fraction = static_cast<unsigned>(15 - std::countr_zero(seps | 0x8000u));
