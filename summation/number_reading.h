@@ -100,9 +100,22 @@ class NumberScanner {
     // overflow with an infinity); inexact is quiet. So the flags that decide
     // the outcome come from one test, without reading the status word after
     // every step.
-    acc_ = A::Add(A::Mul(acc_, A::FromU64(10)), A::FromU64(d));
+    if (big_digits_ < kDigitsUntilTheyVanish) {
+      ++big_digits_;
+      acc_ = A::Add(A::Mul(acc_, A::FromU64(10)), A::FromU64(d));
+    } else {
+      // The accumulator left 2^64 from at least 2^60.6, and each step since
+      // has multiplied it by ten: it is now above 2^70, so the product is
+      // above 2^73 and its unit in the last place at least 2^10. A digit,
+      // at most 9, is less than half of that and vanishes in the rounding:
+      // the step is the product alone, and one rounded operation, not two,
+      // stands in the chain that every further digit waits on.
+      acc_ = A::Mul(acc_, A::FromU64(10));
+    }
     if (A::IsInf(acc_)) [[unlikely]] flags_ |= kFlagOverflow;
   }
+
+  static constexpr unsigned kDigitsUntilTheyVanish = 3;
 
   // The bytes from p that Step would take one at a time without leaving the
   // state, taken here in a tight loop, so that no shape of a long line is
@@ -232,6 +245,7 @@ class NumberScanner {
   bool negative_ = false;
   bool exponent_negative_ = false;
   bool big_ = false;
+  unsigned big_digits_ = 0;  // digits taken since big_, up to kDigitsUntilTheyVanish
   std::uint64_t small_ = 0;
   V acc_{};
   unsigned flags_ = 0;
