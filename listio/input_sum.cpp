@@ -140,8 +140,10 @@ class Pipeline {
  public:
   Pipeline(const std::vector<std::string>& paths, char separator, unsigned threads)
       : inputs_(paths), separator_(separator), column_(separator), threads_(threads),
-        // Two blocks a thread: one being read while the other waits to be added.
-        slot_count_(2 * std::size_t{threads}), slots_(new Slot[slot_count_]) {
+        // One block a thread and one more, read, waiting to be added; more
+        // were no faster, and a block of very short lines keeps half a MiB
+        // of them.
+        slot_count_(std::size_t{threads} + 1), slots_(new Slot[slot_count_]) {
     for (std::size_t i = 0; i < slot_count_; ++i) slots_[i].buf.reset(new char[kBlockBytes]);
   }
 
