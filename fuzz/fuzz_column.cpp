@@ -1,7 +1,8 @@
-// Any bytes, summed four ways that must agree to the bit: line by line with
+// Any bytes, summed five ways that must agree to the bit: line by line with
 // the general reading alone, line by line as the window adds, through the
-// column summer in blocks of sizes the input chooses, and (where the machine
-// has an x87) with the other backend.
+// column summer in blocks of sizes the input chooses, the same with each
+// block read while the one before is added, and (where the machine has an
+// x87) with the other backend.
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -57,6 +58,31 @@ std::string InBlocks(std::string_view text, char separator, std::uint8_t block) 
   return column.Summer().TotalText();
 }
 
+// Each block read while the one before it is added, as zoruka-sum on one
+// thread does, in blocks four times as large, so that the adding reaches
+// well into a block's lines.
+std::string InBlocksWoven(std::string_view text, char separator, std::uint8_t block) {
+  using Column = listio::ColumnSummer<Arith>;
+  Column column(separator);
+  Column::ReadBlock reads[2];
+  try {
+    const std::size_t size = 4 * (1 + std::size_t{block});
+    if (!text.empty()) {
+      Column::Read(text.substr(0, size), separator, reads[0]);
+      int now = 0;
+      for (std::size_t at = size; at < text.size(); at += size) {
+        column.AddWhileReading(reads[now], text.substr(at, size), reads[1 - now]);
+        now = 1 - now;
+      }
+      column.Add(reads[now]);
+    }
+    column.Finish();
+  } catch (const Exception& e) {
+    return e.Message() + "@" + std::to_string(std::bit_cast<std::uint64_t>(column.Summer().Total()));
+  }
+  return column.Summer().TotalText();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -69,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view cut = listio::CutAtZero(text);
   const std::string expected = LineByLine<Arith>(cut, separator);
   if (InBlocks(cut, separator, block) != expected) std::abort();
+  if (InBlocksWoven(cut, separator, block) != expected) std::abort();
   // Line by line as the window adds, through the plain reader's portable path.
   if (AddingLines(cut, separator) != expected) std::abort();
 #if ZORUKA_HAVE_X87
