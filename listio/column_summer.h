@@ -101,10 +101,7 @@ class ColumnSummer {
 
   // Stage two, for the blocks in input order; throws as Summer::AddLine.
   void Add(const ReadBlock& read) {
-    AddHead(read);
-    Adding adding(summer_, read);
-    while (!adding.Done()) adding.Step();
-    splitter_.Feed(read.block.substr(read.whole_end));
+    AddAround(read, [](Adding&) {});
   }
 
   // Stage two for one block with stage one for another woven into it: each
@@ -113,11 +110,7 @@ class ColumnSummer {
   // Add, and `out` ends as Read leaves it; when adding throws, `out` is left
   // unfinished.
   void AddWhileReading(const ReadBlock& read, std::string_view block, ReadBlock& out) {
-    AddHead(read);
-    Adding adding(summer_, read);
-    ReadInto(block, summer_.Separator(), out, &adding);
-    while (!adding.Done()) adding.Step();
-    splitter_.Feed(read.block.substr(read.whole_end));
+    AddAround(read, [&](Adding& adding) { ReadInto(block, summer_.Separator(), out, &adding); });
   }
 
   // Both stages on this thread, for a block of any size.
@@ -179,8 +172,11 @@ class ColumnSummer {
     const Entry* next_other_;
   };
 
-  // The end of the line that began before the block.
-  void AddHead(const ReadBlock& read) {
+  // The end of the line that began before the block, the block's whole
+  // lines (some of them, or all, added by `meanwhile`), and the start of the
+  // line that runs on into the next.
+  template <class Meanwhile>
+  void AddAround(const ReadBlock& read, Meanwhile meanwhile) {
     const std::string_view block = read.block;
     splitter_.Feed(block.substr(0, read.whole_begin));
     // Reading took a CR LF whole; a CR that ends the head with more of the
@@ -188,6 +184,10 @@ class ColumnSummer {
     if (read.whole_begin != 0 && read.whole_begin < block.size() && block[read.whole_begin - 1] == '\r') {
       splitter_.NextIsNotLineFeed();
     }
+    Adding adding(summer_, read);
+    meanwhile(adding);
+    while (!adding.Done()) adding.Step();
+    splitter_.Feed(block.substr(read.whole_end));
   }
 
   // Stage one, with a line of `adding` added, if any is left, after each
