@@ -15,8 +15,7 @@ shift || true
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then targets=(fuzz_column fuzz_open_bytes fuzz_read_bits fuzz_memo); fi
 
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+source "$top/scripts/ccache-launcher.sh"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
   -DZORUKA_FUZZ=ON -DBUILD_TESTING=OFF -DZORUKA_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" --target "${targets[@]}" >/dev/null

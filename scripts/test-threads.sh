@@ -9,8 +9,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZORUKA_THREADS_BUILD_DIR:-$top/build-threads}"
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+source "$top/scripts/ccache-launcher.sh"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORUKA_WERROR=ON -DZORUKA_GUI=OFF \
   -DZORUKA_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
