@@ -12,16 +12,18 @@
 //
 // Stated once for both paths:
 // - the digit bound of each path (kSimdDigits, kPortableDigits);
-// - a negative zero is never taken: an integer cannot hold it, and the
-//   column keeps lines as integers (see PlainValue);
+// - the sign goes with the divisor, which keeps a negative zero (see
+//   PlainValue);
 // - the separator guard, PlainShapeFits.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <iterator>
 
 #include "summation/arith.h"
 #include "summation/scale.h"
@@ -35,10 +37,15 @@
 
 namespace zoruka {
 
+// A line packed: digits × 64 + kPackedMinus if negative + fraction.
+inline constexpr unsigned kPackedMinus = 32;
+inline constexpr unsigned kPackedShift = 6;
+
+// 64 bits each, which PackPlain puts together without widening any.
 struct PlainDigits {
-  std::uint64_t digits = 0;  // all of them, as one integer
-  unsigned fraction = 0;     // how many of them follow the separator
-  bool negative = false;
+  std::uint64_t digits = 0;    // all of them, as one integer
+  std::uint64_t fraction = 0;  // how many of them follow the separator
+  std::uint64_t minus = 0;     // kPackedMinus if negative, else 0
 };
 
 // The separators for which the shape is what the general reading sees: not
@@ -51,32 +58,65 @@ constexpr bool PlainShapeFits(char separator) {
 
 // One 16-byte load holds the digits.
 inline constexpr unsigned kSimdDigits = 16;
-// 10^17 × 32 + 31 < 2^63: a line's digits, sign and fraction length fit one
+// 10^17 × 64 < 2^63: a line's digits, sign and fraction length fit one
 // signed integer (PackPlain), which is how the column keeps them.
 inline constexpr unsigned kPortableDigits = 17;
 
-// digits × 32 + fraction, signed.
 inline std::int64_t PackPlain(const PlainDigits& d) {
-  // Negated without a branch: the sign is as likely as not to change
-  // from line to line.
-  const std::uint64_t flip = 0 - static_cast<std::uint64_t>(d.negative);
-  const auto signed_digits = static_cast<std::int64_t>((d.digits ^ flip) - flip);
-  return signed_digits * 32 + static_cast<std::int64_t>(d.fraction);
+  return static_cast<std::int64_t>((d.digits << kPackedShift) | d.minus | d.fraction);
 }
 
-// The value of a packed line, without a branch on its shape: the sign is in
-// the integer and every value is divided, by 10^0 = 1 when there is no
-// fraction (exact). Rounding to nearest is symmetric, so -(d / 10^k) =
-// (-d) / 10^k; an integer has no negative zero, which is why the shape never
-// takes one (a total can be -0, after a tiny negative value underflows to
-// it, and then only -0 added keeps it so).
+// The divisors of a packed line, by its low bits: 10^k, and -10^k after
+// kPackedMinus.
+template <ArithBackend A>
+struct PlainDivisors {
+  std::array<typename A::Value, 2 * kPackedMinus> by_low_bits;
+
+  static PlainDivisors Make() {
+    // From the bits, not from Pow10Values: the order in which two
+    // templates' statics are made is not defined.
+    static_assert(std::size(kPow10Low) == kPackedMinus);
+    PlainDivisors d;
+    for (std::size_t k = 0; k < std::size(kPow10Low); ++k) {
+      d.by_low_bits[k] = A::FromBits(kPow10Low[k]);
+      d.by_low_bits[kPackedMinus + k] = A::Neg(d.by_low_bits[k]);
+    }
+    return d;
+  }
+  // Made before main, as Pow10Values: no guard on every line.
+  static const PlainDivisors kValues;
+};
+
+template <ArithBackend A>
+inline const PlainDivisors<A> PlainDivisors<A>::kValues = PlainDivisors<A>::Make();
+
+// The value of a packed line, without a branch on its shape: every value is
+// divided, by 10^0 = 1 when there is no fraction (exact), and the sign is
+// the divisor's. Rounding to nearest is symmetric, so d / -10^k =
+// -(d / 10^k), the general reading's sign last; and 0 / -10^k is -0, which
+// is what a negative zero reads as (a total can be -0, after a tiny negative
+// value underflows to it, and then only -0 added keeps it so).
 template <class A>
 inline typename A::Value PlainValue(std::int64_t packed) {
-  // >> of a negative number rounds down, which undoes * 32 + fraction.
-  return A::Div(A::FromI64(packed >> 5), Pow10Values<A>::Get().low[static_cast<std::size_t>(packed & 31)]);
+  return A::Div(A::FromI64(packed >> kPackedShift),
+                PlainDivisors<A>::kValues.by_low_bits[static_cast<std::size_t>(packed & (2 * kPackedMinus - 1))]);
 }
 
 namespace plain_detail {
+
+// The place of the lowest set bit of a mask that has one. Written out
+// because std::countr_zero's int costs a sign extension where the place
+// becomes an offset, and GCC clears the target first for processors long
+// gone that waited on it.
+inline std::size_t LowestBit(std::uint64_t mask) {
+#if defined(__x86_64__)
+  std::uint64_t place;
+  asm("tzcnt %1, %0" : "=r"(place) : "r"(mask) : "cc");
+  return place;
+#else
+  return static_cast<std::size_t>(std::countr_zero(mask));
+#endif
+}
 
 // Byte by byte, at most kPortableDigits digits.
 inline bool ReadPortably(const char* p, const char* end, char separator, PlainDigits& out) {
@@ -103,21 +143,64 @@ inline bool ReadPortably(const char* p, const char* end, char separator, PlainDi
   if (digits > kPortableDigits || digits == 0) return false;
   out.digits = acc;
   out.fraction = fraction_start != nullptr ? static_cast<unsigned>(end - fraction_start) : 0;
-  out.negative = negative;
+  out.minus = negative ? kPackedMinus : 0;
   return true;
 }
 
 #if ZORUKA_PLAIN_SIMD
+// The tables of a line's reading, in one place: a loop over lines then
+// keeps one address for all of them.
+struct alignas(64) WideTables {
+  // 16 zeros, then 32 bytes of all ones: see LastLanes.
+  unsigned char lane_window[48];
+  // The factors of DigitLanesValue's fours and eights, 1 and 100 and 1 and
+  // 10000 in each pair of 16-bit lanes; taken from here, each is an operand
+  // of its multiply-add.
+  alignas(16) char hundreds[16];
+  alignas(16) char ten_thousands[16];
+  // The lanes of the last 16 bytes before e that belong to a line's last r
+  // bytes, as a movemask sees them, for r from 0 to kSimdDigits + 2.
+  std::uint32_t tail_bits[kSimdDigits + 3];
+  // A first byte's sign, without a branch or a comparison for each: bit 0
+  // says a sign is there, kPackedMinus that it is negative.
+  unsigned char sign_of[256];
+};
+
+inline constexpr WideTables kWideTables = [] {
+  WideTables t{};
+  for (unsigned i = 16; i < 48; ++i) t.lane_window[i] = 0xFF;
+  for (unsigned i = 0; i < 16; i += 4) {
+    t.hundreds[i] = 100;
+    t.hundreds[i + 2] = 1;
+    t.ten_thousands[i] = 10000 & 0xFF;
+    t.ten_thousands[i + 1] = 10000 >> 8;
+    t.ten_thousands[i + 2] = 1;
+  }
+  for (unsigned r = 0; r < kSimdDigits + 3; ++r) t.tail_bits[r] = 0xFFFFu & ~((1u << (16 - std::min(r, 16u))) - 1);
+  t.sign_of['+'] = 1;
+  t.sign_of['-'] = 1 | kPackedMinus;
+  return t;
+}();
+
 // LastLanes(n) sets the last n of 16 lanes, for n from 0 to 32 (16 and up:
 // all of them).
-alignas(16) inline constexpr unsigned char kLaneWindow[48] = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-inline __m128i LastLanes(unsigned n) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLaneWindow + n)); }
+inline __m128i LastLanes(std::size_t n) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kWideTables.lane_window + n));
+}
 
 inline __m128i Load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// _mm_madd_epi16 by factors in memory, as the operand of the instruction
+// itself: GCC loads such factors into a register first, again for every
+// line of a loop.
+inline __m128i MaddFactors(__m128i v, const char (&factors)[16]) {
+#if defined(__x86_64__) && !defined(__AVX__)  // with AVX, GCC takes the operand from memory itself
+  asm("pmaddwd %1, %0" : "+x"(v) : "m"(factors));
+  return v;
+#else
+  return _mm_madd_epi16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(factors)));
+#endif
+}
 
 // The value of 16 lanes holding digit values 0 to 9, lane 0 the most
 // significant: pairs, fours and eights by multiply-adds whose partial sums
@@ -130,8 +213,8 @@ inline std::uint64_t DigitLanesValue(__m128i d) {
   __m128i factor = _mm_set1_epi16(2561);
   asm("" : "+x"(factor));
   const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(d, factor), 8);
-  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
-  const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));
+  const __m128i fours = MaddFactors(pairs, kWideTables.hundreds);
+  const __m128i eights = MaddFactors(_mm_packs_epi32(fours, fours), kWideTables.ten_thousands);
 #if defined(__x86_64__)
   const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
   const auto high = static_cast<std::uint32_t>(both);
@@ -142,21 +225,6 @@ inline std::uint64_t DigitLanesValue(__m128i d) {
 #endif
   return std::uint64_t{high} * 100000000u + low;
 }
-
-// The lanes of the last 16 bytes before e that belong to a line's last r
-// bytes, as a movemask sees them, for r from 0 to kSimdDigits + 2.
-inline constexpr std::uint32_t kTailBits[kSimdDigits + 3] = {
-    0x0000, 0x8000, 0xC000, 0xE000, 0xF000, 0xF800, 0xFC00, 0xFE00, 0xFF00, 0xFF80,
-    0xFFC0, 0xFFE0, 0xFFF0, 0xFFF8, 0xFFFC, 0xFFFE, 0xFFFF, 0xFFFF, 0xFFFF};
-
-// A first byte's sign, without a branch or a comparison for each: 1 for
-// "+", 3 for "-" (1: a sign is there; 2: it is negative), 0 for any other.
-inline constexpr auto kSignOf = [] {
-  std::array<unsigned char, 256> table{};
-  table['+'] = 1;
-  table['-'] = 3;
-  return table;
-}();
 
 // At most kSimdDigits digits, from the 17 bytes before e, with one branch
 // for the length and, in the caller, one for the outcome: lines come in
@@ -170,15 +238,15 @@ inline constexpr auto kSignOf = [] {
 inline bool ReadWide(const char* s, const char* e, __m128i separators, PlainDigits& out) {
   const auto n = static_cast<unsigned>(e - s);
   if (n - 1 > kSimdDigits + 1) return false;  // the digits, a sign and a separator
-  const unsigned sign_of_first = kSignOf[static_cast<unsigned char>(s[0])];
-  const bool negative = (sign_of_first >> 1) != 0;
+  const unsigned sign_of_first = kWideTables.sign_of[static_cast<unsigned char>(s[0])];
   const unsigned rest = n - (sign_of_first & 1);  // digits and separator
   const __m128i tail = Load16(e - 16);
-  const unsigned seps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tail, separators))) & kTailBits[rest];
+  const unsigned seps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tail, separators))) & kWideTables.tail_bits[rest];
   const unsigned has_separator = (seps + 0xFFFF) >> 16;  // seps has 16 bits: 1 if any is set
   const unsigned count = rest - has_separator;
   // Lane 15 when there is no separator: no fraction.
-  const auto fraction = static_cast<unsigned>(15 - std::countr_zero(seps | 0x8000u));
+  // 15 - lane, for a lane below 16.
+  const std::size_t fraction = LowestBit(seps | 0x8000u) ^ 15u;
   // The fraction's digits end at lane 15 of the 16 bytes before e; the
   // whole digits come from a load one byte earlier, which closes the gap
   // that the separator leaves. Lanes before the number are masked off.
@@ -193,11 +261,11 @@ inline bool ReadWide(const char* s, const char* e, __m128i separators, PlainDigi
       static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu8(values, _mm_set1_epi8(static_cast<char>(118)))));
   out.digits = DigitLanesValue(values);
   out.fraction = fraction;
-  out.negative = negative;
-  // count - 1 wraps for no digits; a negative zero is refused here (see
-  // PlainValue), in the same test.
-  const auto negative_zero = static_cast<unsigned>(negative && out.digits == 0);
-  return ((seps & (seps - 1)) | other_lanes | ((count - 1) & ~(kSimdDigits - 1)) | negative_zero) == 0;
+  out.minus = sign_of_first & kPackedMinus;
+  // count - 1 wraps for no digits. A second separator needs no test of its
+  // own: it stands after the first, among the fraction's lanes, where it is
+  // one of the other lanes.
+  return (other_lanes | ((count - 1) & ~(kSimdDigits - 1))) == 0;
 }
 #endif
 
@@ -222,7 +290,7 @@ class PlainReader {
 #else
     static_cast<void>(room);
 #endif
-    return plain_detail::ReadPortably(s, e, separator_, out) && (out.digits != 0 || !out.negative);
+    return plain_detail::ReadPortably(s, e, separator_, out);
   }
 
  private:
