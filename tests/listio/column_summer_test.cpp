@@ -129,6 +129,8 @@ TEST(ColumnSummer, EdgesOfTheShortcut) {
   const std::string padding(40, '0');  // lines away from the block's start
   const std::vector<std::string> texts = {
       padding + "\n-0\n-.\n.\n+.5\n1.\n",
+      // A second separator, anywhere after the first, is not the shape.
+      padding + "\n1\n1.2.3\n1\n..5\n1\n5..\n1\n.5.\n1\n-1.2345678.9\n1\n0.123456789012345.\n",
       padding + "\n-5e-3100\n-0\n-0.00\n",  // the total underflows to -0, and -0 keeps it there
       // The same with the -0 lines inside the block, where the fast reader
       // takes lines: read as integers they would be +0 and turn the total.
