@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string_view>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -329,12 +330,18 @@ class ColumnSummer {
   // it. Only the first 64 bytes can hold a line that ends too near the
   // block's start for the plain reader to look back from its end.
   template <bool kPlain, bool kWeave>
-  static const char* ReadLfLines(const char* begin, const char* line, const char* end, const PlainReader* plain,
+  static const char* ReadLfLines(const char* begin, const char* line, const char* end, const PlainReader* plain_in,
                                  Entry*& next_out, ReadBlock& out, Adding* adding) {
+    // A copy of the reader that nothing else can reach: the stores of the
+    // lines might otherwise be stores into it, and its separators would be
+    // loaded again for every line.
+    std::optional<PlainReader> own_reader;
+    if constexpr (kPlain) own_reader.emplace(*plain_in);
+    const PlainReader* const plain = kPlain ? &*own_reader : nullptr;
     Entry* next = Reserve(out, next_out, 64);
     const char* base = line;
     for (std::uint64_t lf = LineFeedMask(base, end); lf != 0; lf &= lf - 1) {
-      const char* e = base + static_cast<unsigned>(std::countr_zero(lf));
+      const char* e = base + plain_detail::LowestBit(lf);
       next = ReadLine<false, kPlain>(begin, line, e, plain, next, out);
       line = e + 1;
     }
@@ -342,7 +349,7 @@ class ColumnSummer {
     for (base += 64; base < end; base += 64) {
       next = Reserve(out, next, 64);
       for (std::uint64_t lf = LineFeedMask(base, end); lf != 0; lf &= lf - 1) {
-        const char* e = base + static_cast<unsigned>(std::countr_zero(lf));
+        const char* e = base + plain_detail::LowestBit(lf);
         next = ReadLine<true, kPlain>(begin, line, e, plain, next, out);
         line = e + 1;
         if constexpr (kWeave) {
@@ -354,17 +361,18 @@ class ColumnSummer {
     return line;
   }
 
-  static std::uint64_t LineFeedMask(const char* base, const char* end) {
-    alignas(16) char tail[64];
-    const char* p = base;
-    if (end - base < 64) [[unlikely]] {
-      std::memset(tail, 0, sizeof tail);
-      std::memcpy(tail, base, static_cast<std::size_t>(end - base));
-      p = tail;
-    }
+  static std::uint64_t LineFeedMask(const char* p) {
     __m128i bytes[4];
     for (int k = 0; k < 4; ++k) bytes[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     return Mask64(bytes, '\n');
+  }
+
+  static std::uint64_t LineFeedMask(const char* base, const char* end) {
+    if (end - base >= 64) return LineFeedMask(base);
+    // Past the block there are no breaks: zeros stand in for the bytes.
+    alignas(16) char tail[64] = {};
+    std::memcpy(tail, base, static_cast<std::size_t>(end - base));
+    return LineFeedMask(tail);
   }
 
   static void BreakMasks(const char* base, const char* end, std::uint64_t& lf, std::uint64_t& cr) {
