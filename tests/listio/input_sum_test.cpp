@@ -109,6 +109,20 @@ TEST_F(InputSumTest, ThreadsGiveTheSameTotalAsLineByLine) {
 }
 
 // The window sums its text as a file of the same bytes is summed.
+// A thread that finds every slot taken waits for the next block to be
+// added. When the last blocks are added meanwhile, and nothing is added after
+// them, it must not wait for ever: a few blocks and many threads, many
+// times, bring that moment about.
+TEST_F(InputSumTest, NoThreadWaitsAfterTheLastBlock) {
+  std::mt19937_64 rng(7);
+  const std::string content = RandomColumn(rng, 3 * kBlockBytes + 100, "\n");
+  const std::vector<std::string> paths = {Write("in", content)};
+  const std::string expected = Expected({content}, '.');
+  for (int round = 0; round < 2000; ++round) {
+    ASSERT_EQ(Sum(paths, '.', 2 + static_cast<unsigned>(round % 7)), expected) << "round " << round;
+  }
+}
+
 TEST_F(InputSumTest, TextsSumAsFilesOfTheSameBytes) {
   std::mt19937_64 rng(17);
   const std::string texts[] = {
