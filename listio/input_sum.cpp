@@ -171,6 +171,10 @@ class Pipeline {
 
   void Work() {
     for (;;) {
+      // Before the slot is looked at: a block added after this moment, the
+      // last one perhaps, ends the wait below, which must not wait for an
+      // adding that is already over.
+      const std::uint64_t added_before = added_.load();
       Slot* slot = nullptr;
       {
         const std::lock_guard lock(inputs_mutex_);
@@ -188,9 +192,8 @@ class Pipeline {
       }
       if (slot == nullptr) {
         // Every slot is taken: add what is read, or wait for whoever adds.
-        const std::uint64_t added = added_.load();
         AddWhatIsRead();
-        added_.wait(added);
+        added_.wait(added_before);
         continue;
       }
       if (slot->chunk.size != 0) Column::Read(std::string_view(slot->buf.get(), slot->chunk.size), separator_, slot->read);
