@@ -113,6 +113,10 @@ TEST_F(InputSumTest, ThreadsGiveTheSameTotalAsLineByLine) {
 // added. When the last blocks are added meanwhile, and nothing is added after
 // them, it must not wait for ever: a few blocks and many threads, many
 // times, bring that moment about.
+// The seams list of the vectors (tests/vectors) puts a line across every
+// multiple of 128 KiB, which must be a seam of the blocks.
+static_assert((std::size_t{128} << 10) % kBlockBytes == 0);
+
 TEST_F(InputSumTest, NoThreadWaitsAfterTheLastBlock) {
   std::mt19937_64 rng(7);
   const std::string content = RandomColumn(rng, 3 * kBlockBytes + 100, "\n");

@@ -199,8 +199,10 @@ const std::vector<std::vector<std::string>> kExampleLists = {
     {"-5e-3100", "-0", "-0.0000000000000000000"},
 };
 
-// zoruka-sum's blocks are 128 KiB; ReadBlock here is the same.
-constexpr std::size_t kCliBlock = std::size_t{128} << 10;
+// The seams of 128 KiB blocks, which zoruka-sum read when the list was
+// made. Its blocks (kBlockBytes) are a power of two no larger, so each of
+// these is one of its seams still, and the list and its total stay as made.
+constexpr std::size_t kSeamSpacing = std::size_t{128} << 10;
 
 // A list of many of zoruka-sum's blocks with a line across every seam, at
 // every place in it: seam k falls k % 22 bytes into its line of 20 bytes
@@ -251,7 +253,7 @@ std::vector<std::string> MakeSeamList(std::string& text) {
     text += brk;
   };
   for (std::size_t k = 1; k <= 22; ++k) {
-    const std::size_t line_start = k * kCliBlock - k % 22;
+    const std::size_t line_start = k * kSeamSpacing - k % 22;
     while (text.size() + 48 < line_start) {
       const std::string line = random_line();  // one call at a time: the order of arguments is unspecified
       add(line, breaks[next(5)]);
