@@ -1,6 +1,7 @@
 #include "listio/input_sum.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -193,7 +194,7 @@ class Pipeline {
       if (slot == nullptr) {
         // Every slot is taken: add what is read, or wait for whoever adds.
         AddWhatIsRead();
-        added_.wait(added_before);
+        WaitForAdding(added_before);
         continue;
       }
       if (slot->chunk.size != 0) Column::Read(std::string_view(slot->buf.get(), slot->chunk.size), separator_, slot->read);
@@ -205,7 +206,7 @@ class Pipeline {
       AddWhatIsRead();
       const std::uint64_t added = added_.load();
       if (added == kStopped || added == TakenCount()) return;
-      added_.wait(added);
+      WaitForAdding(added);
     }
   }
 
@@ -226,17 +227,33 @@ class Pipeline {
         } catch (...) {
           error_ = std::current_exception();
           added_.store(kStopped);
-          added_.notify_all();
+          NotifyAdding();
           break;
         }
         slot.state.store(kFree);
         added_.store(added + 1);
-        added_.notify_all();
+        NotifyAdding();
       }
       adding_.store(false);
       const std::uint64_t added = added_.load();
       if (added == kStopped || slots_[added % slot_count_].state.load() != kRead) return;
     }
+  }
+
+  // Until the count of added blocks is no longer `seen`. A condition
+  // variable rather than the atomic's own wait, which spins first: a thread
+  // that waits here may wait for the whole input (one long line is added by
+  // one thread alone), and spinning slowed that adding by a fifth.
+  void WaitForAdding(std::uint64_t seen) {
+    std::unique_lock lock(wait_mutex_);
+    adding_done_.wait(lock, [&] { return added_.load() != seen; });
+  }
+
+  // After added_ changes. Taking the mutex orders the change before any
+  // waiter's test or after its sleep, so no wake-up is lost.
+  void NotifyAdding() {
+    { const std::lock_guard lock(wait_mutex_); }
+    adding_done_.notify_all();
   }
 
   std::uint64_t TakenCount() {
@@ -255,6 +272,8 @@ class Pipeline {
   bool all_taken_ = false;
   std::atomic<std::uint64_t> added_{0};
   std::atomic<bool> adding_{false};  // one thread adds at a time
+  std::mutex wait_mutex_;            // with adding_done_, for WaitForAdding
+  std::condition_variable adding_done_;
   std::exception_ptr error_;
 };
 
