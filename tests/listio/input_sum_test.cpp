@@ -108,15 +108,14 @@ TEST_F(InputSumTest, ThreadsGiveTheSameTotalAsLineByLine) {
   }
 }
 
-// The window sums its text as a file of the same bytes is summed.
-// A thread that finds every slot taken waits for the next block to be
-// added. When the last blocks are added meanwhile, and nothing is added after
-// them, it must not wait for ever: a few blocks and many threads, many
-// times, bring that moment about.
 // The seams list of the vectors (tests/vectors) puts a line across every
 // multiple of 128 KiB, which must be a seam of the blocks.
 static_assert((std::size_t{128} << 10) % kBlockBytes == 0);
 
+// A thread that finds every slot taken waits for the next block to be
+// added. When the last blocks are added meanwhile, and nothing is added after
+// them, it must not wait for ever: a few blocks and many threads, many
+// times, bring that moment about.
 TEST_F(InputSumTest, NoThreadWaitsAfterTheLastBlock) {
   std::mt19937_64 rng(7);
   const std::string content = RandomColumn(rng, 3 * kBlockBytes + 100, "\n");
@@ -127,6 +126,7 @@ TEST_F(InputSumTest, NoThreadWaitsAfterTheLastBlock) {
   }
 }
 
+// The window sums its text as a file of the same bytes is summed.
 TEST_F(InputSumTest, TextsSumAsFilesOfTheSameBytes) {
   std::mt19937_64 rng(17);
   const std::string texts[] = {
