@@ -361,31 +361,28 @@ class ColumnSummer {
     return line;
   }
 
-  static std::uint64_t LineFeedMask(const char* p) {
-    __m128i bytes[4];
-    for (int k = 0; k < 4; ++k) bytes[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    return Mask64(bytes, '\n');
-  }
-
-  static std::uint64_t LineFeedMask(const char* base, const char* end) {
-    if (end - base >= 64) return LineFeedMask(base);
-    // Past the block there are no breaks: zeros stand in for the bytes.
-    alignas(16) char tail[64] = {};
-    std::memcpy(tail, base, static_cast<std::size_t>(end - base));
-    return LineFeedMask(tail);
-  }
-
-  static void BreakMasks(const char* base, const char* end, std::uint64_t& lf, std::uint64_t& cr) {
+  // The 64 bytes from base. Past the block there are no breaks: zeros
+  // stand in for the bytes.
+  static void Load64(const char* base, const char* end, __m128i (&bytes)[4]) {
     alignas(16) char tail[64];
     const char* p = base;
-    if (end - base < 64) {
-      // Past the block there are no breaks: zeros stand in for the bytes.
+    if (end - base < 64) [[unlikely]] {
       std::memset(tail, 0, sizeof tail);
       std::memcpy(tail, base, static_cast<std::size_t>(end - base));
       p = tail;
     }
-    __m128i bytes[4];
     for (int k = 0; k < 4; ++k) bytes[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+  }
+
+  static std::uint64_t LineFeedMask(const char* base, const char* end) {
+    __m128i bytes[4];
+    Load64(base, end, bytes);
+    return Mask64(bytes, '\n');
+  }
+
+  static void BreakMasks(const char* base, const char* end, std::uint64_t& lf, std::uint64_t& cr) {
+    __m128i bytes[4];
+    Load64(base, end, bytes);
     lf = Mask64(bytes, '\n');
     // Most lists have no CR at all: one test of all 64 bytes spares the
     // CR mask.

@@ -22,8 +22,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <iterator>
+#include <string_view>
 
 #include "summation/arith.h"
 #include "summation/scale.h"
@@ -142,7 +142,7 @@ inline bool ReadPortably(const char* p, const char* end, char separator, PlainDi
   const unsigned digits = length - (fraction_start != nullptr ? 1 : 0);
   if (digits > kPortableDigits || digits == 0) return false;
   out.digits = acc;
-  out.fraction = fraction_start != nullptr ? static_cast<unsigned>(end - fraction_start) : 0;
+  out.fraction = fraction_start != nullptr ? static_cast<std::uint64_t>(end - fraction_start) : 0;
   out.minus = negative ? kPackedMinus : 0;
   return true;
 }
