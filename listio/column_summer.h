@@ -71,9 +71,9 @@ class ColumnSummer {
   // free there). A software value is a plain struct, and making it while
   // reading, on any thread, keeps the sequential stage short.
   static constexpr bool kReadMakesValues = A::kReadMakesValues;
-  // A line as reading leaves it: its value, or its digits as a signed
-  // integer times 32 plus the number of fraction digits.
-  using Entry = std::conditional_t<kReadMakesValues, V, std::int64_t>;
+  // A line as reading leaves it: its value, or its digits packed
+  // (PackPlain).
+  using Entry = std::conditional_t<kReadMakesValues, V, std::uint64_t>;
 
   // What reading found in one block. [0, whole_begin) ends the line that
   // began before the block, [whole_begin, whole_end) holds whole lines,
@@ -237,7 +237,7 @@ class ColumnSummer {
     return out.lines.data() + used;
   }
 
-  static Entry MakeEntry(std::int64_t packed) {
+  static Entry MakeEntry(std::uint64_t packed) {
     if constexpr (kReadMakesValues) {
       return PlainValue<A>(packed);
     } else {
@@ -269,11 +269,11 @@ class ColumnSummer {
   template <bool kRoom, bool kPlain>
   static Entry* ReadLine(const char* begin, const char* s, const char* e, const PlainReader* plain, Entry* next,
                          ReadBlock& out) {
-    PlainDigits d;
+    std::uint64_t packed;
     const bool room =
         kRoom || reinterpret_cast<std::uintptr_t>(e) - reinterpret_cast<std::uintptr_t>(begin) >= kPlainLookBack;
-    if (kPlain && plain->Read(s, e, room, d)) [[likely]] {
-      *next = MakeEntry(PackPlain(d));
+    if (kPlain && plain->Read(s, e, room, packed)) [[likely]] {
+      *next = MakeEntry(packed);
     } else {
       out.others.push_back({static_cast<std::size_t>(next - out.lines.data()), static_cast<std::uint32_t>(s - begin),
                             static_cast<std::uint32_t>(e - s)});

@@ -4,14 +4,14 @@
 // general reading (number_reading.h). False here means "not taken", never
 // "not a number".
 //
-// Why the digits give the general reading's bits: with at most 17 digits the
+// Why the digits give the general reading's bits: with at most 16 digits the
 // accumulator of the digit-by-digit steps stays an exact integer below 2^64,
 // so each of its rounded steps is exact; the scaling by 10^-fraction (below
-// 10^32) is then one division by an exactly held power of ten, and the sign
+// 10^16) is then one division by an exactly held power of ten, and the sign
 // comes last. PlainValue does the same division.
 //
 // Stated once for both paths:
-// - the digit bound of each path (kSimdDigits, kPortableDigits);
+// - the digit bound (kPlainDigits) and how a line is packed (PackPlain);
 // - the sign goes with the divisor, which keeps a negative zero (see
 //   PlainValue);
 // - the separator guard, PlainShapeFits.
@@ -37,16 +37,21 @@
 
 namespace zoruka {
 
-// A line packed: digits × 64 + kPackedMinus if negative + fraction.
-inline constexpr unsigned kPackedMinus = 32;
-inline constexpr unsigned kPackedShift = 6;
+// A line packed in 64 bits, the way the SIMD reader's last multiply-add
+// leaves its digits: the value of the first eight of 16 digits in bits 0 to
+// 26, of the last eight in bits 32 to 58 (each below 10^8 < 2^27). Joining
+// the halves is left to whoever makes the line's value, which for the x87
+// is the adding, where it fills the wait on the sum's rounding. Bits 27 to
+// 31 pick the divisor: the fraction's length below kPackedMinus, which is
+// set if the line is negative.
+inline constexpr unsigned kPackedSelectorShift = 27;
+inline constexpr std::uint64_t kPackedHalfMask = (std::uint64_t{1} << kPackedSelectorShift) - 1;
+inline constexpr unsigned kPackedMinus = 16;
 
-// 64 bits each, which PackPlain puts together without widening any.
-struct PlainDigits {
-  std::uint64_t digits = 0;    // all of them, as one integer
-  std::uint64_t fraction = 0;  // how many of them follow the separator
-  std::uint64_t minus = 0;     // kPackedMinus if negative, else 0
-};
+// The digit bound of both paths: the 16 of one 16-byte load, which is two
+// halves of eight. At most 15 of them follow the separator, which the
+// divisor's four bits hold.
+inline constexpr unsigned kPlainDigits = 16;
 
 // The separators for which the shape is what the general reading sees: not
 // a blank, which it skips before and after a number before it looks for a
@@ -56,30 +61,26 @@ constexpr bool PlainShapeFits(char separator) {
   return separator != ' ' && separator != '\0' && (separator < '0' || separator > '9');
 }
 
-// One 16-byte load holds the digits.
-inline constexpr unsigned kSimdDigits = 16;
-// 10^17 × 64 < 2^63: a line's digits, sign and fraction length fit one
-// signed integer (PackPlain), which is how the column keeps them.
-inline constexpr unsigned kPortableDigits = 17;
-
-inline std::int64_t PackPlain(const PlainDigits& d) {
-  return static_cast<std::int64_t>((d.digits << kPackedShift) | d.minus | d.fraction);
+constexpr std::uint64_t PackPlain(std::uint64_t digits, unsigned fraction, bool negative) {
+  constexpr std::uint64_t kHalf = 100000000;
+  return digits / kHalf | (digits % kHalf) << 32 |
+         std::uint64_t{fraction + (negative ? kPackedMinus : 0)} << kPackedSelectorShift;
 }
 
-// The divisors of a packed line, by its low bits: 10^k, and -10^k after
+// The divisors of a packed line, by its selector: 10^k, and -10^k from
 // kPackedMinus.
 template <ArithBackend A>
 struct PlainDivisors {
-  std::array<typename A::Value, 2 * kPackedMinus> by_low_bits;
+  std::array<typename A::Value, 2 * kPackedMinus> by_selector;
 
   static PlainDivisors Make() {
     // From the bits, not from Pow10Values: the order in which two
     // templates' statics are made is not defined.
-    static_assert(std::size(kPow10Low) == kPackedMinus);
+    static_assert(std::size(kPow10Low) >= kPackedMinus);
     PlainDivisors d;
-    for (std::size_t k = 0; k < std::size(kPow10Low); ++k) {
-      d.by_low_bits[k] = A::FromBits(kPow10Low[k]);
-      d.by_low_bits[kPackedMinus + k] = A::Neg(d.by_low_bits[k]);
+    for (std::size_t k = 0; k < kPackedMinus; ++k) {
+      d.by_selector[k] = A::FromBits(kPow10Low[k]);
+      d.by_selector[kPackedMinus + k] = A::Neg(d.by_selector[k]);
     }
     return d;
   }
@@ -97,9 +98,10 @@ inline const PlainDivisors<A> PlainDivisors<A>::kValues = PlainDivisors<A>::Make
 // is what a negative zero reads as (a total can be -0, after a tiny negative
 // value underflows to it, and then only -0 added keeps it so).
 template <class A>
-inline typename A::Value PlainValue(std::int64_t packed) {
-  return A::Div(A::FromI64(packed >> kPackedShift),
-                PlainDivisors<A>::kValues.by_low_bits[static_cast<std::size_t>(packed & (2 * kPackedMinus - 1))]);
+inline typename A::Value PlainValue(std::uint64_t packed) {
+  const std::uint64_t digits = (packed & kPackedHalfMask) * 100000000 + (packed >> 32);
+  return A::Div(A::FromI64(static_cast<std::int64_t>(digits)),
+                PlainDivisors<A>::kValues.by_selector[(packed >> kPackedSelectorShift) & (2 * kPackedMinus - 1)]);
 }
 
 namespace plain_detail {
@@ -118,13 +120,13 @@ inline std::size_t LowestBit(std::uint64_t mask) {
 #endif
 }
 
-// Byte by byte, at most kPortableDigits digits.
-inline bool ReadPortably(const char* p, const char* end, char separator, PlainDigits& out) {
+// Byte by byte.
+inline bool ReadPortably(const char* p, const char* end, char separator, std::uint64_t& out) {
   if (p == end) return false;
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
   // Longer is never the shape, and need not be looked at.
-  if (end - p > static_cast<std::ptrdiff_t>(kPortableDigits) + 1) return false;
+  if (end - p > static_cast<std::ptrdiff_t>(kPlainDigits) + 1) return false;
   const char* const mantissa = p;
   std::uint64_t acc = 0;
   const char* fraction_start = nullptr;
@@ -139,11 +141,10 @@ inline bool ReadPortably(const char* p, const char* end, char separator, PlainDi
     }
   }
   const auto length = static_cast<unsigned>(end - mantissa);
+  const unsigned fraction = fraction_start != nullptr ? static_cast<unsigned>(end - fraction_start) : 0;
   const unsigned digits = length - (fraction_start != nullptr ? 1 : 0);
-  if (digits > kPortableDigits || digits == 0) return false;
-  out.digits = acc;
-  out.fraction = fraction_start != nullptr ? static_cast<std::uint64_t>(end - fraction_start) : 0;
-  out.minus = negative ? kPackedMinus : 0;
+  if (digits > kPlainDigits || digits == 0 || fraction >= kPlainDigits) return false;
+  out = PackPlain(acc, fraction, negative);
   return true;
 }
 
@@ -159,11 +160,15 @@ struct alignas(64) WideTables {
   alignas(16) char hundreds[16];
   alignas(16) char ten_thousands[16];
   // The lanes of the last 16 bytes before e that belong to a line's last r
-  // bytes, as a movemask sees them, for r from 0 to kSimdDigits + 2.
-  std::uint32_t tail_bits[kSimdDigits + 3];
-  // A first byte's sign, without a branch or a comparison for each: bit 0
-  // says a sign is there, kPackedMinus that it is negative.
-  unsigned char sign_of[256];
+  // bytes, as a movemask sees them, for r from 0 to kPlainDigits + 2.
+  std::uint32_t tail_bits[kPlainDigits + 3];
+  // By the lane of the separator (15 for none), the fraction's length where
+  // the packed line keeps it.
+  std::uint64_t fraction_bits[16];
+  // By a line's first byte, without a branch or a comparison: the length of
+  // its sign, and the sign where the packed line keeps it.
+  unsigned char sign_length[256];
+  std::uint64_t sign_bits[256];
 };
 
 inline constexpr WideTables kWideTables = [] {
@@ -176,9 +181,11 @@ inline constexpr WideTables kWideTables = [] {
     t.ten_thousands[i + 1] = 10000 >> 8;
     t.ten_thousands[i + 2] = 1;
   }
-  for (unsigned r = 0; r < kSimdDigits + 3; ++r) t.tail_bits[r] = 0xFFFFu & ~((1u << (16 - std::min(r, 16u))) - 1);
-  t.sign_of['+'] = 1;
-  t.sign_of['-'] = 1 | kPackedMinus;
+  for (unsigned r = 0; r < kPlainDigits + 3; ++r) t.tail_bits[r] = 0xFFFFu & ~((1u << (16 - std::min(r, 16u))) - 1);
+  for (unsigned lane = 0; lane < 16; ++lane) t.fraction_bits[lane] = PackPlain(0, 15 - lane, false);
+  t.sign_length['+'] = 1;
+  t.sign_length['-'] = 1;
+  t.sign_bits['-'] = PackPlain(0, 0, true);
   return t;
 }();
 
@@ -203,9 +210,10 @@ inline __m128i MaddFactors(__m128i v, const char (&factors)[16]) {
 }
 
 // The value of 16 lanes holding digit values 0 to 9, lane 0 the most
-// significant: pairs, fours and eights by multiply-adds whose partial sums
-// (at most 99, 9999, 99999999) fit the lanes they land in.
-inline std::uint64_t DigitLanesValue(__m128i d) {
+// significant, in two halves of eight, as PackPlain keeps them: pairs,
+// fours and eights by multiply-adds whose partial sums (at most 99, 9999,
+// 99999999) fit the lanes they land in.
+inline std::uint64_t DigitLanesHalves(__m128i d) {
   // A 16-bit lane holds a pair a, b as a + 256 b. Times 2561, modulo
   // 2^16, that is 256 (10 a + b) + a, and a < 256: the high byte is the
   // pair's value. The factor is hidden from the compiler, which would
@@ -216,42 +224,42 @@ inline std::uint64_t DigitLanesValue(__m128i d) {
   const __m128i fours = MaddFactors(pairs, kWideTables.hundreds);
   const __m128i eights = MaddFactors(_mm_packs_epi32(fours, fours), kWideTables.ten_thousands);
 #if defined(__x86_64__)
-  const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
-  const auto high = static_cast<std::uint32_t>(both);
-  const auto low = static_cast<std::uint32_t>(both >> 32);
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
 #else
-  const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
-  const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights)) |
+         std::uint64_t{static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)))} << 32;
 #endif
-  return std::uint64_t{high} * 100000000u + low;
 }
 
-// At most kSimdDigits digits, from the 17 bytes before e, with one branch
-// for the length and, in the caller, one for the outcome: lines come in
-// every shape mixed, and a branch per shape would be mispredicted. `out` is
-// filled even when the line is not taken. Reads 17 bytes before e and
-// nothing at or after it; `separators` holds the separator in every lane.
+// At most kPlainDigits digits, from the 17 bytes before e, without a
+// branch: lines come in every shape mixed, and a branch per shape would be
+// mispredicted; the caller's one branch is on the outcome. `out` is filled
+// even when the line is not taken. Reads 17 bytes before e and e's own byte
+// (s[0] of an empty line), nothing after it; `separators` holds the
+// separator in every lane.
 //
 // A separator is looked for only in the last 16 bytes. One that stands
 // further back, 17 bytes before e, leaves 17 lanes to be digits, which is
 // one too many, so such a line is not taken.
-inline bool ReadWide(const char* s, const char* e, __m128i separators, PlainDigits& out) {
-  const auto n = static_cast<unsigned>(e - s);
-  if (n - 1 > kSimdDigits + 1) return false;  // the digits, a sign and a separator
-  const unsigned sign_of_first = kWideTables.sign_of[static_cast<unsigned char>(s[0])];
-  const unsigned rest = n - (sign_of_first & 1);  // digits and separator
+inline bool ReadWide(const char* s, const char* e, __m128i separators, std::uint64_t& out) {
+  const auto first = static_cast<unsigned char>(s[0]);
+  // Digits and separator, cut to kPlainDigits + 2: a longer line keeps more
+  // than kPlainDigits digits in what is left, and fails on their count.
+  const std::size_t rest =
+      std::min<std::size_t>(static_cast<std::size_t>(e - s) - kWideTables.sign_length[first], kPlainDigits + 2);
   const __m128i tail = Load16(e - 16);
-  const unsigned seps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tail, separators))) & kWideTables.tail_bits[rest];
-  const unsigned has_separator = (seps + 0xFFFF) >> 16;  // seps has 16 bits: 1 if any is set
-  const unsigned count = rest - has_separator;
+  const unsigned seps =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tail, separators))) & kWideTables.tail_bits[rest];
+  const std::size_t has_separator = seps != 0;
+  const std::size_t count = rest - has_separator;
   // Lane 15 when there is no separator: no fraction.
-  // 15 - lane, for a lane below 16.
-  const std::size_t fraction = LowestBit(seps | 0x8000u) ^ 15u;
-  // The fraction's digits end at lane 15 of the 16 bytes before e; the
-  // whole digits come from a load one byte earlier, which closes the gap
-  // that the separator leaves. Lanes before the number are masked off.
+  const std::size_t lane = LowestBit(seps | 0x8000u);
+  // The fraction's digits, 15 - lane of them, end at lane 15 of the 16
+  // bytes before e; the whole digits come from a load one byte earlier,
+  // which closes the gap that the separator leaves. Lanes before the number
+  // are masked off.
   const __m128i shifted = Load16(e - 16 - has_separator);
-  const __m128i fraction_lanes = LastLanes(fraction);
+  const __m128i fraction_lanes = LastLanes(lane ^ 15);
   const __m128i merged = _mm_or_si128(_mm_and_si128(fraction_lanes, tail), _mm_andnot_si128(fraction_lanes, shifted));
   const __m128i values = _mm_and_si128(_mm_sub_epi8(merged, _mm_set1_epi8('0')), LastLanes(count));
   // Every byte of the number but sign and separator must be a digit: a
@@ -259,13 +267,11 @@ inline bool ReadWide(const char* s, const char* e, __m128i separators, PlainDigi
   // its top bit.
   const auto other_lanes =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu8(values, _mm_set1_epi8(static_cast<char>(118)))));
-  out.digits = DigitLanesValue(values);
-  out.fraction = fraction;
-  out.minus = sign_of_first & kPackedMinus;
+  out = DigitLanesHalves(values) | kWideTables.sign_bits[first] | kWideTables.fraction_bits[lane];
   // count - 1 wraps for no digits. A second separator needs no test of its
   // own: it stands after the first, among the fraction's lanes, where it is
   // one of the other lanes.
-  return (other_lanes | ((count - 1) & ~(kSimdDigits - 1))) == 0;
+  return (other_lanes | ((count - 1) & ~std::size_t{kPlainDigits - 1})) == 0;
 }
 #endif
 
@@ -284,7 +290,7 @@ class PlainReader {
   // The line [s, e) if it has the plain shape. `room`: the caller may read
   // the 17 bytes before e, which lets the SIMD path look; without it, or
   // without SIMD, the portable path reads the line.
-  bool Read(const char* s, const char* e, bool room, PlainDigits& out) const {
+  bool Read(const char* s, const char* e, bool room, std::uint64_t& out) const {
 #if ZORUKA_PLAIN_SIMD
     if (room) return plain_detail::ReadWide(s, e, separators_, out);
 #else
@@ -300,18 +306,19 @@ class PlainReader {
 #endif
 };
 
-inline bool ReadPlainNumber(const char* s, const char* e, char separator, bool room, PlainDigits& out) {
+inline bool ReadPlainNumber(const char* s, const char* e, char separator, bool room, std::uint64_t& out) {
   return PlainReader(separator).Read(s, e, room, out);
 }
 
 // A whole text, with any separator; false for any other shape or separator.
 template <class A>
 inline bool TryReadPlainNumber(std::string_view text, char separator, typename A::Value& out) {
-  PlainDigits d;
-  if (!PlainShapeFits(separator) || !ReadPlainNumber(text.data(), text.data() + text.size(), separator, false, d)) {
+  std::uint64_t packed;
+  if (!PlainShapeFits(separator) ||
+      !ReadPlainNumber(text.data(), text.data() + text.size(), separator, false, packed)) {
     return false;
   }
-  out = PlainValue<A>(PackPlain(d));
+  out = PlainValue<A>(packed);
   return true;
 }
 
