@@ -162,9 +162,14 @@ struct alignas(64) WideTables {
   // The lanes of the last 16 bytes before e that belong to a line's last r
   // bytes, as a movemask sees them, for r from 0 to kPlainDigits + 2.
   std::uint32_t tail_bits[kPlainDigits + 3];
-  // By the lane of the separator (15 for none), the fraction's length where
-  // the packed line keeps it.
-  std::uint64_t fraction_bits[16];
+  // By the lanes after the separator's (31 for none, see ReadWide): the
+  // fraction's length where the packed line keeps it, and how far before
+  // the fraction the whole digits end.
+  std::uint64_t fraction_bits[32];
+  std::int64_t whole_digits_step[32];
+  // By the number of digits, from 0 to kPlainDigits + 2: not 0 where that
+  // is not the shape.
+  std::uint32_t count_fails[kPlainDigits + 3];
   // By a line's first byte, without a branch or a comparison: the length of
   // its sign, and the sign where the packed line keeps it.
   unsigned char sign_length[256];
@@ -182,7 +187,11 @@ inline constexpr WideTables kWideTables = [] {
     t.ten_thousands[i + 2] = 1;
   }
   for (unsigned r = 0; r < kPlainDigits + 3; ++r) t.tail_bits[r] = 0xFFFFu & ~((1u << (16 - std::min(r, 16u))) - 1);
-  for (unsigned lane = 0; lane < 16; ++lane) t.fraction_bits[lane] = PackPlain(0, 15 - lane, false);
+  for (unsigned count = 0; count < kPlainDigits + 3; ++count) t.count_fails[count] = count == 0 || count > kPlainDigits;
+  for (unsigned after = 0; after < 16; ++after) {
+    t.fraction_bits[after] = PackPlain(0, after, false);
+    t.whole_digits_step[after] = -1;
+  }
   t.sign_length['+'] = 1;
   t.sign_length['-'] = 1;
   t.sign_bits['-'] = PackPlain(0, 0, true);
@@ -250,16 +259,16 @@ inline bool ReadWide(const char* s, const char* e, __m128i separators, std::uint
   const __m128i tail = Load16(e - 16);
   const unsigned seps =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tail, separators))) & kWideTables.tail_bits[rest];
-  const std::size_t has_separator = seps != 0;
-  const std::size_t count = rest - has_separator;
-  // Lane 15 when there is no separator: no fraction.
-  const std::size_t lane = LowestBit(seps | 0x8000u);
-  // The fraction's digits, 15 - lane of them, end at lane 15 of the 16
-  // bytes before e; the whole digits come from a load one byte earlier,
-  // which closes the gap that the separator leaves. Lanes before the number
-  // are masked off.
-  const __m128i shifted = Load16(e - 16 - has_separator);
-  const __m128i fraction_lanes = LastLanes(lane ^ 15);
+  // The lanes after the first separator's: 15 - its lane, or 16 ^ 15 =
+  // 31 for none. Tables take it from there without a branch.
+  const std::size_t after = LowestBit(seps | 0x10000u) ^ 15;
+  const std::size_t count = rest + static_cast<std::size_t>(kWideTables.whole_digits_step[after]);
+  // The fraction's digits end at lane 15 of the 16 bytes before e; the
+  // whole digits come from a load one byte earlier, which closes the gap
+  // that the separator leaves (without a separator, the load is the same
+  // as the first). Lanes before the number are masked off.
+  const __m128i shifted = Load16(e - 16 + kWideTables.whole_digits_step[after]);
+  const __m128i fraction_lanes = LastLanes(after);
   const __m128i merged = _mm_or_si128(_mm_and_si128(fraction_lanes, tail), _mm_andnot_si128(fraction_lanes, shifted));
   const __m128i values = _mm_and_si128(_mm_sub_epi8(merged, _mm_set1_epi8('0')), LastLanes(count));
   // Every byte of the number but sign and separator must be a digit: a
@@ -267,11 +276,10 @@ inline bool ReadWide(const char* s, const char* e, __m128i separators, std::uint
   // its top bit.
   const auto other_lanes =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu8(values, _mm_set1_epi8(static_cast<char>(118)))));
-  out = DigitLanesHalves(values) | kWideTables.sign_bits[first] | kWideTables.fraction_bits[lane];
-  // count - 1 wraps for no digits. A second separator needs no test of its
-  // own: it stands after the first, among the fraction's lanes, where it is
-  // one of the other lanes.
-  return (other_lanes | ((count - 1) & ~std::size_t{kPlainDigits - 1})) == 0;
+  out = DigitLanesHalves(values) | kWideTables.sign_bits[first] | kWideTables.fraction_bits[after];
+  // A second separator needs no test of its own: it stands after the first,
+  // among the fraction's lanes, where it is one of the other lanes.
+  return (other_lanes | kWideTables.count_fails[count]) == 0;
 }
 #endif
 
