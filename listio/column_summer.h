@@ -346,9 +346,8 @@ class ColumnSummer {
       line = e + 1;
     }
     static_assert(64 >= kPlainLookBack);
-    for (base += 64; base < end; base += 64) {
-      next = Reserve(out, next, 64);
-      for (std::uint64_t lf = LineFeedMask(base, end); lf != 0; lf &= lf - 1) {
+    const auto lines_of = [&](std::uint64_t lf) {
+      for (; lf != 0; lf &= lf - 1) {
         const char* e = base + plain_detail::LowestBit(lf);
         next = ReadLine<true, kPlain>(begin, line, e, plain, next, out);
         line = e + 1;
@@ -356,47 +355,61 @@ class ColumnSummer {
           if (!adding->Done()) adding->Step();
         }
       }
+    };
+    // Whole 64 bytes at a time, with room made for a run of them at once;
+    // then the last few bytes.
+    constexpr std::size_t kRun = 1024;
+    for (base += 64; end - base >= 64;) {
+      const auto whole = static_cast<std::size_t>(end - base) & ~std::size_t{63};
+      const char* const run_end = base + std::min(whole, kRun);
+      next = Reserve(out, next, run_end - base);
+      for (; base != run_end; base += 64) lines_of(Mask64(Load64(base), '\n'));
+    }
+    if (base < end) {
+      next = Reserve(out, next, 64);
+      lines_of(LineFeedMask(base, end));
     }
     next_out = next;
     return line;
   }
 
+  struct Bytes64 {
+    __m128i v[4];
+  };
+
+  static Bytes64 Load64(const char* base) {
+    Bytes64 bytes;
+    for (int k = 0; k < 4; ++k) bytes.v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * k));
+    return bytes;
+  }
+
   // The 64 bytes from base. Past the block there are no breaks: zeros
   // stand in for the bytes.
-  static void Load64(const char* base, const char* end, __m128i (&bytes)[4]) {
-    alignas(16) char tail[64];
-    const char* p = base;
-    if (end - base < 64) [[unlikely]] {
-      std::memset(tail, 0, sizeof tail);
-      std::memcpy(tail, base, static_cast<std::size_t>(end - base));
-      p = tail;
-    }
-    for (int k = 0; k < 4; ++k) bytes[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+  static Bytes64 Load64(const char* base, const char* end) {
+    if (end - base >= 64) [[likely]] return Load64(base);
+    alignas(16) char tail[64] = {};
+    std::memcpy(tail, base, static_cast<std::size_t>(end - base));
+    return Load64(tail);
   }
 
-  static std::uint64_t LineFeedMask(const char* base, const char* end) {
-    __m128i bytes[4];
-    Load64(base, end, bytes);
-    return Mask64(bytes, '\n');
-  }
+  static std::uint64_t LineFeedMask(const char* base, const char* end) { return Mask64(Load64(base, end), '\n'); }
 
   static void BreakMasks(const char* base, const char* end, std::uint64_t& lf, std::uint64_t& cr) {
-    __m128i bytes[4];
-    Load64(base, end, bytes);
+    const Bytes64 bytes = Load64(base, end);
     lf = Mask64(bytes, '\n');
     // Most lists have no CR at all: one test of all 64 bytes spares the
     // CR mask.
     const __m128i r = _mm_set1_epi8('\r');
-    const __m128i any_cr = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes[0], r), _mm_cmpeq_epi8(bytes[1], r)),
-                                        _mm_or_si128(_mm_cmpeq_epi8(bytes[2], r), _mm_cmpeq_epi8(bytes[3], r)));
+    const __m128i any_cr = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes.v[0], r), _mm_cmpeq_epi8(bytes.v[1], r)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(bytes.v[2], r), _mm_cmpeq_epi8(bytes.v[3], r)));
     cr = _mm_movemask_epi8(any_cr) == 0 ? 0 : Mask64(bytes, '\r');
   }
 
-  static std::uint64_t Mask64(const __m128i (&bytes)[4], char c) {
+  static std::uint64_t Mask64(const Bytes64& bytes, char c) {
     const __m128i v = _mm_set1_epi8(c);
     std::uint64_t mask = 0;
     for (int k = 0; k < 4; ++k) {
-      const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes[k], v)));
+      const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes.v[k], v)));
       mask |= std::uint64_t{bits} << (16 * k);
     }
     return mask;
