@@ -346,15 +346,20 @@ class ColumnSummer {
       line = e + 1;
     }
     static_assert(64 >= kPlainLookBack);
-    const auto lines_of = [&](std::uint64_t lf) {
+    // On copies: the adding's stores might otherwise be stores into them.
+    const auto lines_of = [&line, &next, &out, begin, plain, adding](const char* from, std::uint64_t lf) {
+      const char* s = line;
+      Entry* to = next;
       for (; lf != 0; lf &= lf - 1) {
-        const char* e = base + plain_detail::LowestBit(lf);
-        next = ReadLine<true, kPlain>(begin, line, e, plain, next, out);
-        line = e + 1;
+        const char* e = from + plain_detail::LowestBit(lf);
+        to = ReadLine<true, kPlain>(begin, s, e, plain, to, out);
+        s = e + 1;
         if constexpr (kWeave) {
           if (!adding->Done()) adding->Step();
         }
       }
+      line = s;
+      next = to;
     };
     // Whole 64 bytes at a time, with room made for a run of them at once;
     // then the last few bytes.
@@ -363,11 +368,11 @@ class ColumnSummer {
       const auto whole = static_cast<std::size_t>(end - base) & ~std::size_t{63};
       const char* const run_end = base + std::min(whole, kRun);
       next = Reserve(out, next, run_end - base);
-      for (; base != run_end; base += 64) lines_of(Mask64(Load64(base), '\n'));
+      for (; base != run_end; base += 64) lines_of(base, Mask64(Load64(base), '\n'));
     }
     if (base < end) {
       next = Reserve(out, next, 64);
-      lines_of(LineFeedMask(base, end));
+      lines_of(base, LineFeedMask(base, end));
     }
     next_out = next;
     return line;
