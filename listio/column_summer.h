@@ -365,9 +365,9 @@ class ColumnSummer {
     // then the last few bytes.
     constexpr std::size_t kRun = 1024;
     for (base += 64; end - base >= 64;) {
-      const auto whole = static_cast<std::size_t>(end - base) & ~std::size_t{63};
-      const char* const run_end = base + std::min(whole, kRun);
-      next = Reserve(out, next, run_end - base);
+      const std::size_t run = std::min(static_cast<std::size_t>(end - base) & ~std::size_t{63}, kRun);
+      const char* const run_end = base + run;
+      next = Reserve(out, next, run);
       for (; base != run_end; base += 64) lines_of(base, Mask64(Load64(base), '\n'));
     }
     if (base < end) {
