@@ -136,6 +136,9 @@ TEST(ColumnSummer, EdgesOfTheShortcut) {
       // takes lines: read as integers they would be +0 and turn the total.
       padding + "\n-5e-3100\n-0\n-0.00\n-.0\n-000\n-0\n-0\n-0\n-0\n-0\n-0\n-0\n",
       padding + "\n1234567890123456\n-1234567890.123456\n0.1234567890123456\n12345678901234567\n",
+      // 16 digits, 15 or 16 of them after the separator, which is as many
+      // as a packed line's divisor can say.
+      padding + "\n-.123456789012345\n.1234567890123456\n-.1234567890123456\n1234567890123456.\n9.999999999999999\n",
       padding + "\n" + std::string(31, '9') + "\n" + std::string(32, '1') + "\n",
       // Around every digit bound: 16 and 17 digits, where 2^63 and 2^64
       // fall, and 20 digits, which no 64-bit integer holds.
