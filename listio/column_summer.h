@@ -141,7 +141,7 @@ class ColumnSummer {
     void LongLineEnd() { summer.EndLine(); }
   };
 
-  // The whole lines of a read block, added one at a time.
+  // The whole lines of a read block, added in order.
   class Adding {
    public:
     Adding(BasicSummer<A>& summer, const ReadBlock& read)
@@ -161,7 +161,45 @@ class ColumnSummer {
       ++at_;
     }
 
+    // The lines left. Each run of kWholeRun lines without a fraction is
+    // added at once where the summer can (TryAddWholeNumbers), which spares
+    // a list of whole numbers the wait on a rounding for every line.
+    // Elsewhere looking costs a load and an or per line, beside a chain of
+    // roundings that waits anyway.
+    void Rest() {
+      if constexpr (!kReadMakesValues) {
+        while (true) {
+          const Entry* const limit = next_other_ != nullptr ? next_other_ : end_;
+          for (; limit - at_ >= kWholeRun; at_ += kWholeRun) {
+            if (!AddWholeRun()) {
+              for (std::size_t k = 0; k < kWholeRun; ++k) summer_.AddValue(ValueOf(at_[k]));
+            }
+          }
+          while (at_ != limit) Step();
+          if (at_ == end_) return;
+          Step();  // the other
+        }
+      }
+      while (!Done()) Step();
+    }
+
    private:
+    static constexpr std::ptrdiff_t kWholeRun = 8;
+
+    bool AddWholeRun() {
+      std::uint64_t any_fraction = 0;
+      for (std::ptrdiff_t k = 0; k < kWholeRun; ++k) any_fraction |= at_[k];
+      if ((any_fraction & kPackedFractionBits) != 0) return false;
+      std::int64_t sum = 0;
+      std::uint64_t magnitudes = 0;
+      for (std::ptrdiff_t k = 0; k < kWholeRun; ++k) {
+        const std::uint64_t digits = PlainDigitsOf(at_[k]);
+        magnitudes += digits;
+        sum += (at_[k] & kPackedMinusBit) != 0 ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+      }
+      return summer_.TryAddWholeNumbers(sum, magnitudes, kWholeRun);
+    }
+
     void FindNextOther() {
       next_other_ = other_ == read_.others.end() ? nullptr : read_.lines.data() + other_->index;
     }
@@ -187,7 +225,7 @@ class ColumnSummer {
     }
     Adding adding(summer_, read);
     meanwhile(adding);
-    while (!adding.Done()) adding.Step();
+    adding.Rest();
     splitter_.Feed(block.substr(read.whole_end));
   }
 

@@ -66,6 +66,32 @@ class BasicSummer {
   // The total as WriteNumber writes it, with this summer's separator.
   std::string TotalText() const { return WriteNumberWith<A>(A::FromDouble(total_), separator_); }
 
+  // Adds lines that are all whole numbers at once, from their sum and the
+  // sum of their magnitudes, where that gives the total that adding them
+  // one at a time gives; where it might not, returns false and adds
+  // nothing. Cannot throw: no such sum overflows.
+  //
+  // Why it gives the same total: while the total is an integer of at most
+  // 2^53 and the magnitudes add up to no more than 2^53 less it, every
+  // partial sum is an integer of at most 2^53, so each 80-bit sum is exact
+  // and so is its rounding to a double. A zero's sign is the one thing an
+  // exact sum does not say: one at a time, a total stays -0 only while it
+  // is -0 and every value added is -0, and becomes +0 otherwise; so a total
+  // of -0 is left to the adding one at a time, and any other zero is +0.
+  bool TryAddWholeNumbers(std::int64_t sum, std::uint64_t magnitudes, std::size_t lines) noexcept {
+    constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
+    const double before = total_;
+    // Not beyond 2^53 (nor NaN), not -0.
+    if (!(std::fabs(before) <= static_cast<double>(kExact)) || (before == 0.0 && std::signbit(before))) return false;
+    const auto whole = static_cast<std::int64_t>(before);
+    if (static_cast<double>(whole) != before) return false;
+    const std::uint64_t size = whole < 0 ? static_cast<std::uint64_t>(-whole) : static_cast<std::uint64_t>(whole);
+    if (magnitudes > kExact - size) return false;
+    total_ = static_cast<double>(whole + sum);
+    lines_ += lines;
+    return true;
+  }
+
   void AddValue(V v) {
     // The sum of a double and a finite 80-bit value cannot overflow 80 bits;
     // rounding it to a double overflows exactly when the result is infinite,

@@ -67,6 +67,16 @@ constexpr std::uint64_t PackPlain(std::uint64_t digits, unsigned fraction, bool 
          std::uint64_t{fraction + (negative ? kPackedMinus : 0)} << kPackedSelectorShift;
 }
 
+// A packed line's digits as one integer.
+constexpr std::uint64_t PlainDigitsOf(std::uint64_t packed) {
+  return (packed & kPackedHalfMask) * 100000000 + (packed >> 32);
+}
+
+// The bits of a packed line that say it has a fraction, and the one that
+// says it is negative.
+inline constexpr std::uint64_t kPackedFractionBits = std::uint64_t{kPackedMinus - 1} << kPackedSelectorShift;
+inline constexpr std::uint64_t kPackedMinusBit = std::uint64_t{kPackedMinus} << kPackedSelectorShift;
+
 // The divisors of a packed line, by its selector: 10^k, and -10^k from
 // kPackedMinus.
 template <ArithBackend A>
@@ -99,8 +109,7 @@ inline const PlainDivisors<A> PlainDivisors<A>::kValues = PlainDivisors<A>::Make
 // value underflows to it, and then only -0 added keeps it so).
 template <class A>
 inline typename A::Value PlainValue(std::uint64_t packed) {
-  const std::uint64_t digits = (packed & kPackedHalfMask) * 100000000 + (packed >> 32);
-  return A::Div(A::FromI64(static_cast<std::int64_t>(digits)),
+  return A::Div(A::FromI64(static_cast<std::int64_t>(PlainDigitsOf(packed))),
                 PlainDivisors<A>::kValues.by_selector[(packed >> kPackedSelectorShift) & (2 * kPackedMinus - 1)]);
 }
 

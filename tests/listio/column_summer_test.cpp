@@ -158,6 +158,38 @@ TEST(ColumnSummer, EdgesOfTheShortcut) {
   }
 }
 
+// Runs of whole numbers, which adding may take at once, around everything
+// that decides whether it may: partial sums across 2^53 (from there on a 1
+// added is rounded away), totals that are not whole, beyond 2^53 or -0, and
+// lines of -0.
+TEST(ColumnSummer, RunsOfWholeNumbers) {
+  std::mt19937_64 rng(7);
+  const auto times = [](std::string_view lines, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += lines;
+    return text;
+  };
+  const std::vector<std::string> texts = {
+      "9007199254740980\n" + times("1\n", 40),
+      "-9007199254740980\n" + times("-1\n", 40),
+      "9007199254740992\n" + times("-1\n", 20) + times("3\n", 40),
+      times("4503599627370497\n", 40),  // 2^52 + 1: odd sums beyond 2^53
+      times("9999999999999999\n-9999999999999998\n", 40),
+      "0.5\n" + times("1\n", 40),
+      "1e300\n" + times("1\n", 40) + "-1e300\n" + times("3\n", 40),
+      // The total underflows to -0, which -0 added keeps and 0 added ends.
+      "-5e-3100\n" + times("-0\n", 40),
+      "-5e-3100\n" + times("-0\n", 20) + "0\n" + times("-0\n", 40),
+      times("-0\n", 40) + "-5\n" + times("5\n-5\n", 40) + "5\n",
+  };
+  for (const auto& text : texts) {
+    const Outcome expected = Reference(text, '.');
+    for (const std::size_t max_block : {7u, 64u, 1000u, 1u << 20}) {
+      EXPECT_EQ(InBlocks(text, '.', rng, max_block), expected) << text.substr(0, 40);
+    }
+  }
+}
+
 // Separators that the general reading could take for a blank, a digit, a
 // sign or an exponent, each in one small line with room around it, so that
 // any line read differently shows in the total's bits.
