@@ -170,11 +170,14 @@ class ColumnSummer {
       if constexpr (!kReadMakesValues) {
         while (true) {
           const Entry* const limit = next_other_ != nullptr ? next_other_ : end_;
-          for (; limit - at_ >= kWholeRun; at_ += kWholeRun) {
-            if (!AddWholeRun()) {
-              for (std::size_t k = 0; k < kWholeRun; ++k) summer_.AddValue(ValueOf(at_[k]));
+          // On a copy, which the summer's stores cannot reach.
+          const Entry* at = at_;
+          for (; limit - at >= kWholeRun; at += kWholeRun) {
+            if (!AddWholeRun(at)) {
+              for (std::ptrdiff_t k = 0; k < kWholeRun; ++k) summer_.AddValue(ValueOf(at[k]));
             }
           }
+          at_ = at;
           while (at_ != limit) Step();
           if (at_ == end_) return;
           Step();  // the other
@@ -186,16 +189,16 @@ class ColumnSummer {
    private:
     static constexpr std::ptrdiff_t kWholeRun = 8;
 
-    bool AddWholeRun() {
+    bool AddWholeRun(const Entry* run) {
       std::uint64_t any_fraction = 0;
-      for (std::ptrdiff_t k = 0; k < kWholeRun; ++k) any_fraction |= at_[k];
+      for (std::ptrdiff_t k = 0; k < kWholeRun; ++k) any_fraction |= run[k];
       if ((any_fraction & kPackedFractionBits) != 0) return false;
       std::int64_t sum = 0;
       std::uint64_t magnitudes = 0;
       for (std::ptrdiff_t k = 0; k < kWholeRun; ++k) {
-        const std::uint64_t digits = PlainDigitsOf(at_[k]);
+        const std::uint64_t digits = PlainDigitsOf(run[k]);
         magnitudes += digits;
-        sum += (at_[k] & kPackedMinusBit) != 0 ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+        sum += (run[k] & kPackedMinusBit) != 0 ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
       }
       return summer_.TryAddWholeNumbers(sum, magnitudes, kWholeRun);
     }
