@@ -196,9 +196,8 @@ class ColumnSummer {
       std::int64_t sum = 0;
       std::uint64_t magnitudes = 0;
       for (std::ptrdiff_t k = 0; k < kWholeRun; ++k) {
-        const std::uint64_t digits = PlainDigitsOf(run[k]);
-        magnitudes += digits;
-        sum += (run[k] & kPackedMinusBit) != 0 ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+        magnitudes += PlainDigitsOf(run[k]);
+        sum += PlainWholeNumber(run[k]);
       }
       return summer_.TryAddWholeNumbers(sum, magnitudes, kWholeRun);
     }

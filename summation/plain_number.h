@@ -72,10 +72,15 @@ constexpr std::uint64_t PlainDigitsOf(std::uint64_t packed) {
   return (packed & kPackedHalfMask) * 100000000 + (packed >> 32);
 }
 
-// The bits of a packed line that say it has a fraction, and the one that
-// says it is negative.
+// The bits of a packed line that say it has a fraction: a line without
+// them is a whole number.
 inline constexpr std::uint64_t kPackedFractionBits = std::uint64_t{kPackedMinus - 1} << kPackedSelectorShift;
-inline constexpr std::uint64_t kPackedMinusBit = std::uint64_t{kPackedMinus} << kPackedSelectorShift;
+
+// A packed line without a fraction, as the whole number it is.
+constexpr std::int64_t PlainWholeNumber(std::uint64_t packed) {
+  const auto digits = static_cast<std::int64_t>(PlainDigitsOf(packed));
+  return (packed & (std::uint64_t{kPackedMinus} << kPackedSelectorShift)) != 0 ? -digits : digits;
+}
 
 // The divisors of a packed line, by its selector: 10^k, and -10^k from
 // kPackedMinus.
