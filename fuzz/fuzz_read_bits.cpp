@@ -1,7 +1,8 @@
 // Any bytes, read two ways that must agree line for line: what zoruka-sum
 // --read-bits prints for each line, and what the summing path adds for it.
 // Every line the sum takes must add exactly the bits --read-bits printed for
-// it; the first line --read-bits prints "-" for must stop the sum with the
+// it, or be a whole number in a run of eight that the summer adds at once
+// (which no add step sees); the first line --read-bits prints "-" for must stop the sum with the
 // message reading that line fails with; and the sum of the printed values,
 // added in order, must be the total zoruka-sum's summing gives.
 #include <sys/mman.h>
@@ -33,11 +34,31 @@ std::string BitsText(Ext80 bits) {
   return text;
 }
 
-// The program's arithmetic, noting the bits of every value added to a total.
+// Whether printed bits are a whole number (zeros included).
+bool IsWholeNumber(const std::string& printed) {
+  if (printed == "-") return false;
+  const unsigned exponent = std::stoul(printed.substr(0, 4), nullptr, 16) & 0x7FFF;
+  const std::uint64_t significand = std::stoull(printed.substr(5), nullptr, 16);
+  if (significand == 0) return exponent == 0;
+  if (exponent == 0x7FFF || exponent < 16383) return false;
+  const unsigned fraction_bits = exponent - 16383 >= 63 ? 0 : 63 - (exponent - 16383);
+  return fraction_bits == 0 || (significand & ((std::uint64_t{1} << fraction_bits) - 1)) == 0;
+}
+
+// A value added one at a time, and the line it was for.
+struct Added {
+  std::size_t line;
+  std::string bits;
+};
+
+// The program's arithmetic, noting the bits of every value added to a total
+// one at a time, and which line it was: the lines the summer has counted.
+// Runs of whole numbers added at once are not seen here.
 struct Recording : Arith {
-  static inline std::vector<std::string>* added = nullptr;
+  static inline std::vector<Added>* added = nullptr;
+  static inline const BasicSummer<Recording>* summer = nullptr;
   static void AddInto(double& total, Value v) {
-    added->push_back(BitsText(ToBits(v)));
+    added->push_back({summer->LinesAdded(), BitsText(ToBits(v))});
     if constexpr (requires(double& t) { Arith::AddInto(t, v); }) {
       Arith::AddInto(total, v);
     } else {
@@ -134,12 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t adds = 0;
   const std::string expected = Expected(lines, printed, separator, adds);
 
-  // The column summer in blocks of `block` bytes, every add noted.
-  std::vector<std::string> added;
+  // The column summer in blocks of `block` bytes, every add one at a time noted.
+  std::vector<Added> added;
   Recording::added = &added;
   std::string got;
+  std::size_t lines_added = 0;
   {
     listio::ColumnSummer<Recording> column(separator);
+    Recording::summer = &column.Summer();
     std::size_t line = 0;
     try {
       for (std::size_t at = 0; at < text.size(); at += block) column.Feed(text.substr(at, block));
@@ -149,11 +172,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       line = column.Summer().LinesAdded();
       got = Outcome(e, line);
     }
+    lines_added = column.Summer().LinesAdded();
   }
-  if (got != expected || added.size() != adds) std::abort();
-  for (std::size_t i = 0; i < added.size(); ++i) {
-    if (added[i] != printed[i]) std::abort();
+  if (got != expected) std::abort();
+  // Every line added either one at a time, with the bits printed for it, or
+  // in a run of eight whole numbers added at once.
+  std::size_t next = 0;
+  for (const Added& a : added) {
+    if (a.line < next || (a.line - next) % 8 != 0) std::abort();
+    for (; next < a.line; ++next) {
+      if (!IsWholeNumber(printed[next])) std::abort();
+    }
+    if (a.bits != printed[a.line]) std::abort();
+    next = a.line + 1;
   }
+  // The lines after the last one noted: runs of whole numbers, unless an
+  // overflow stopped the sum at a line noted but not counted.
+  if (next < lines_added) {
+    if ((lines_added - next) % 8 != 0) std::abort();
+    for (; next < lines_added; ++next) {
+      if (!IsWholeNumber(printed[next])) std::abort();
+    }
+  }
+  if (next != adds) std::abort();
 
   // zoruka-sum's own path: the file, zero bytes and all, read in blocks on
   // one thread, or now and then two (a thread costs more than a small input).
