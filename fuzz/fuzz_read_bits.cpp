@@ -34,15 +34,21 @@ std::string BitsText(Ext80 bits) {
   return text;
 }
 
-// Whether printed bits are a whole number (zeros included).
-bool IsWholeNumber(const std::string& printed) {
-  if (printed == "-") return false;
-  const unsigned exponent = std::stoul(printed.substr(0, 4), nullptr, 16) & 0x7FFF;
-  const std::uint64_t significand = std::stoull(printed.substr(5), nullptr, 16);
-  if (significand == 0) return exponent == 0;
+// What BitsText printed, read back.
+Ext80 BitsOf(const std::string& printed) {
+  Ext80 bits{};
+  bits.sign_exponent = static_cast<std::uint16_t>(std::stoul(printed.substr(0, 4), nullptr, 16));
+  bits.significand = std::stoull(printed.substr(5), nullptr, 16);
+  return bits;
+}
+
+// Whether bits are a whole number (zeros included).
+bool IsWholeNumber(Ext80 bits) {
+  const unsigned exponent = bits.sign_exponent & 0x7FFFu;
+  if (bits.significand == 0) return exponent == 0;
   if (exponent == 0x7FFF || exponent < 16383) return false;
   const unsigned fraction_bits = exponent - 16383 >= 63 ? 0 : 63 - (exponent - 16383);
-  return fraction_bits == 0 || (significand & ((std::uint64_t{1} << fraction_bits) - 1)) == 0;
+  return fraction_bits == 0 || (bits.significand & ((std::uint64_t{1} << fraction_bits) - 1)) == 0;
 }
 
 // A value added one at a time, and the line it was for.
@@ -94,13 +100,9 @@ std::string Expected(const std::vector<std::string_view>& lines, const std::vect
       }
       std::abort();  // --read-bits printed "-" for a line ReadNumber reads
     }
-    const std::string& p = printed[i];
-    Ext80 bits{};
-    bits.sign_exponent = static_cast<std::uint16_t>(std::stoul(p.substr(0, 4), nullptr, 16));
-    bits.significand = std::stoull(p.substr(5), nullptr, 16);
     ++adds;
     try {
-      summer.AddValue(Arith::FromBits(bits));
+      summer.AddValue(Arith::FromBits(BitsOf(printed[i])));
     } catch (const Exception& e) {
       return Outcome(e, i);
     }
@@ -176,23 +178,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (got != expected) std::abort();
   // Every line added either one at a time, with the bits printed for it, or
-  // in a run of eight whole numbers added at once.
+  // in a run of eight whole numbers added at once: lines [from, to) must be
+  // such runs.
+  const auto whole_runs = [&](std::size_t from, std::size_t to) {
+    if ((to - from) % 8 != 0) std::abort();
+    for (std::size_t i = from; i < to; ++i) {
+      if (printed[i] == "-" || !IsWholeNumber(BitsOf(printed[i]))) std::abort();
+    }
+  };
   std::size_t next = 0;
   for (const Added& a : added) {
-    if (a.line < next || (a.line - next) % 8 != 0) std::abort();
-    for (; next < a.line; ++next) {
-      if (!IsWholeNumber(printed[next])) std::abort();
-    }
+    if (a.line < next) std::abort();
+    whole_runs(next, a.line);
     if (a.bits != printed[a.line]) std::abort();
     next = a.line + 1;
   }
   // The lines after the last one noted: runs of whole numbers, unless an
   // overflow stopped the sum at a line noted but not counted.
   if (next < lines_added) {
-    if ((lines_added - next) % 8 != 0) std::abort();
-    for (; next < lines_added; ++next) {
-      if (!IsWholeNumber(printed[next])) std::abort();
-    }
+    whole_runs(next, lines_added);
+    next = lines_added;
   }
   if (next != adds) std::abort();
 
