@@ -167,7 +167,9 @@ class ColumnSummer {
     // Elsewhere looking costs a load and an or per line, beside a chain of
     // roundings that waits anyway.
     void Rest() {
-      if constexpr (!kReadMakesValues) {
+      if constexpr (kReadMakesValues) {
+        while (!Done()) Step();
+      } else {
         while (true) {
           const Entry* const limit = next_other_ != nullptr ? next_other_ : end_;
           // On a copy, which the summer's stores cannot reach.
@@ -183,7 +185,6 @@ class ColumnSummer {
           Step();  // the other
         }
       }
-      while (!Done()) Step();
     }
 
    private:
