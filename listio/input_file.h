@@ -9,7 +9,14 @@
 
 #include "platform/file.h"
 
-namespace zoruka::listio {
+namespace zoruka {
+
+namespace msg {
+// A file named for reading that cannot be, or that changed while it was read.
+inline constexpr std::string_view kFileOpenError = "ﾌｧｲﾙ %s は開けません";
+}  // namespace msg
+
+namespace listio {
 
 // What summing and --read-bits read at a time. Small enough that a block
 // and its lines stay in a processor's own cache while they go from reading
@@ -56,7 +63,7 @@ class InputFile {
 // opens, so that a directory fails and a FIFO or a device cannot hang the
 // caller; a file that another program holds without sharing it does not
 // open either (platform::File::OpenRegular says what that is on each
-// system). Throws EFOpenError ("ﾌｧｲﾙ %s は開けません" with `path`).
+// system). Throws EFOpenError (msg::kFileOpenError with `path`).
 InputFile OpenRegularFile(const std::string& path);
 
 // The same, with "-" for standard input.
@@ -78,4 +85,5 @@ void SplitInput(const std::string& path, Splitter& splitter, char* block) {
   splitter.Finish();
 }
 
-}  // namespace zoruka::listio
+}  // namespace listio
+}  // namespace zoruka

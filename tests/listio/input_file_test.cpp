@@ -14,6 +14,21 @@
 #include "listio/line_breaks.h"
 #include "summation/failures.h"
 
+namespace zoruka {
+namespace {
+
+TEST(Failures, MessagesAndClasses) {
+  const EFOpenError open(FormatMessage(msg::kFileOpenError, {"/tmp/x y.txt"}));
+  EXPECT_EQ(open.Message(), "ﾌｧｲﾙ /tmp/x y.txt は開けません");
+  EXPECT_STREQ(open.ClassName(), "EFOpenError");
+  EXPECT_STREQ(EOverflow("").ClassName(), "EOverflow");
+  EXPECT_STREQ(EInvalidOperation("").ClassName(), "EInvalidOperation");
+  EXPECT_STREQ(EConvertError("").ClassName(), "EConvertError");
+}
+
+}  // namespace
+}  // namespace zoruka
+
 namespace zoruka::listio {
 namespace {
 
