@@ -12,6 +12,7 @@
 #include "listio/column_summer.h"
 #include "listio/line_breaks.h"
 #include "summation/calculate.h"
+#include "tests/support/line_splitting.h"
 
 namespace {
 

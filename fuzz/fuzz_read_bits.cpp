@@ -22,6 +22,7 @@
 #include "summation/decimal_separator.h"
 #include "summation/failures.h"
 #include "summation/number_reading.h"
+#include "tests/support/line_splitting.h"
 
 namespace {
 

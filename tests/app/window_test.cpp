@@ -42,6 +42,9 @@
 #include "summation/calculate.h"
 #include "summation/decimal_separator.h"
 #include "summation/failures.h"
+#include "tests/support/calculate_lines.h"
+#include "tests/support/line_break_adjusting.h"
+#include "tests/support/line_splitting.h"
 
 namespace {
 

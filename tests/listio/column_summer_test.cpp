@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "listio/column_summer.h"
+#include "tests/support/line_splitting.h"
 
 namespace zoruka::listio {
 namespace {

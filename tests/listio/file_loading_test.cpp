@@ -17,6 +17,7 @@
 
 #include "listio/file_loading.h"
 #include "summation/failures.h"
+#include "tests/support/line_break_adjusting.h"
 
 namespace zoruka::listio {
 namespace {

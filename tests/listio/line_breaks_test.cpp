@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "listio/line_breaks.h"
+#include "tests/support/line_splitting.h"
 
 namespace zoruka::listio {
 namespace {
