@@ -3,16 +3,15 @@
 //
 // Each block goes through two stages. Reading (Read) finds the block's whole
 // lines and reads the common ones (see kReadMakesValues for how far); it
-// depends on nothing but the block, so blocks can be read on several threads
-// at once. Adding
-// (Add) then takes the blocks in input order: the line that straddles the
-// previous block, the block's numbers, and the start of the line that runs on
-// into the next block. Only adding has to be sequential, and it is the
-// cheapest part.
+// depends on nothing but the block and the separator, so blocks can be read
+// on several threads at once. Adding (Add) then takes the blocks in input
+// order: the line that straddles the previous block, the block's numbers,
+// and the start of the line that runs on into the next block. Only adding
+// has to be sequential, and it is the cheapest part.
 //
 // Reading a large column fast takes two more things: finding the lines must
-// not wait on reading them, and the common lines must be read without a
-// branch per digit.
+// not wait on reading them (the masks of line_break_masks.h), and the common
+// lines must be read without a branch per digit (plain_number.h).
 #pragma once
 
 #include <algorithm>
