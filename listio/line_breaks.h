@@ -29,7 +29,7 @@ constexpr bool IsLineBreak(Char c) noexcept {
   return c == static_cast<Char>('\n') || c == static_cast<Char>('\r');
 }
 
-// The length of the line break at q, which IsLineBreak, before end: 2 for
+// The length of the line break at q (IsLineBreak(*q)), before end: 2 for
 // CR LF, 1 for a lone LF or CR. A CR that is the last character before end
 // counts as lone: a caller whose text goes on past end must hold that CR
 // back itself.
