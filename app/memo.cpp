@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "listio/line_breaks.h"
+
 namespace {
 
 // With word wrapping, laying out a line looks ahead to the next place where
@@ -164,19 +166,18 @@ constexpr qsizetype kCharsPerParagraph = 2048;
 
 QString Packed(const QString& text) {
   QString packed(text.size(), Qt::Uninitialized);
-  const QChar* p = text.constData();
-  const QChar* const end = p + text.size();
+  const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+  const char16_t* const end = p + text.size();
   QChar* out = packed.data();
   int lines = 0;
   qsizetype chars = 0;
   while (p != end) {
-    const QChar c = *p++;
-    if (c != u'\r' && c != u'\n') {
-      *out++ = c;
+    if (!zoruka::listio::IsLineBreak(*p)) {
+      *out++ = QChar(*p++);
       ++chars;
       continue;
     }
-    if (c == u'\r' && p != end && *p == u'\n') ++p;
+    p += zoruka::listio::LineBreakLength(p, end);
     if (p == end || lines + 1 >= kLinesPerParagraph || chars >= kCharsPerParagraph) {
       *out++ = QChar(u'\n');
       lines = 0;
@@ -223,17 +224,16 @@ void TMemo::SelectLine(std::size_t line) {
   // of the document (a paragraph break, a U+2028 of shared paragraphs or a
   // foreign break alike), so the text's offsets are the cursor's.
   const QString text = Joined(u"\n");
-  const QChar* const begin = text.constData();
-  const QChar* const end = begin + text.size();
-  const QChar* start = begin;
-  // The line breaks Calculate splits at: CR LF, a lone LF or a lone CR.
-  const auto is_break = [](QChar c) { return c == u'\n' || c == u'\r'; };
+  const char16_t* const begin = reinterpret_cast<const char16_t*>(text.constData());
+  const char16_t* const end = begin + text.size();
+  const char16_t* start = begin;
+  // The line breaks Calculate splits at.
   for (std::size_t n = 1; n < line; ++n) {
-    start = std::find_if(start, end, is_break);
+    start = zoruka::listio::FindLineBreakPlain(start, end);
     if (start == end) return;
-    start += (*start == u'\r' && start + 1 != end && start[1] == u'\n') ? 2 : 1;
+    start += zoruka::listio::LineBreakLength(start, end);
   }
-  const QChar* const stop = std::find_if(start, end, is_break);
+  const char16_t* const stop = zoruka::listio::FindLineBreakPlain(start, end);
   // The caret at the line's start, so that a line wider than the field shows
   // from its beginning.
   QTextCursor selection(document());
@@ -327,10 +327,11 @@ void TMemo::MarkForeignBreaks(int first_block, const QString& inserted) {
   // Every break of the inserted text began one block, in order: CR LF, CR,
   // LF and the foreign breaks alike.
   QTextBlock block = document()->findBlockByNumber(first_block);
-  for (; p != end && block.isValid(); ++p) {
+  while (p != end && block.isValid()) {
     const char16_t c = *p;
-    if (c == u'\r' && p + 1 != end && p[1] == u'\n') ++p;
-    if (c != u'\r' && c != u'\n' && !IsForeignBreak(c)) continue;
+    const bool line_break = zoruka::listio::IsLineBreak(c);
+    p += line_break ? zoruka::listio::LineBreakLength(p, end) : 1;
+    if (!line_break && !IsForeignBreak(c)) continue;
     block = block.next();
     block.setUserState(IsForeignBreak(c) ? int{c} : kNoMark);
   }

@@ -12,6 +12,7 @@
 #include "listio/column_summer.h"
 #include "listio/line_breaks.h"
 #include "summation/calculate.h"
+#include "tests/support/line_splitting.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ std::string InBlocksWoven(std::string_view text, char separator, std::uint8_t bl
   try {
     const std::size_t size = 4 * (1 + std::size_t{block});
     if (!text.empty()) {
-      Column::Read(text.substr(0, size), separator, reads[0]);
+      column.Read(text.substr(0, size), reads[0]);
       int now = 0;
       for (std::size_t at = size; at < text.size(); at += size) {
         column.AddWhileReading(reads[now], text.substr(at, size), reads[1 - now]);

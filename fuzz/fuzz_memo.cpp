@@ -19,6 +19,8 @@
 #include "app/memo.h"
 #include "listio/line_breaks.h"
 #include "listio/file_loading.h"
+#include "tests/support/line_break_adjusting.h"
+#include "tests/support/line_splitting.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "listio/file_loading.h"
 #include "listio/line_breaks.h"
 #include "summation/failures.h"
+#include "tests/support/line_break_adjusting.h"
+#include "tests/support/line_splitting.h"
 
 namespace {
 

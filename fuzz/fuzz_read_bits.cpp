@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,26 +20,20 @@
 #include "listio/line_breaks.h"
 #include "listio/read_bits.h"
 #include "summation/calculate.h"
+#include "summation/ext80_text.h"
 #include "summation/failures.h"
 #include "summation/number_reading.h"
+#include "tests/support/line_splitting.h"
 
 namespace {
 
 using namespace zoruka;
 
-std::string BitsText(Ext80 bits) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX", static_cast<unsigned>(bits.sign_exponent),
-                static_cast<unsigned long long>(bits.significand));
-  return text;
-}
-
-// What BitsText printed, read back.
+// What --read-bits printed, read back.
 Ext80 BitsOf(const std::string& printed) {
-  Ext80 bits{};
-  bits.sign_exponent = static_cast<std::uint16_t>(std::stoul(printed.substr(0, 4), nullptr, 16));
-  bits.significand = std::stoull(printed.substr(5), nullptr, 16);
-  return bits;
+  const std::optional<Ext80> bits = ParseExt80Text(printed);
+  if (!bits) std::abort();
+  return *bits;
 }
 
 // Whether bits are a whole number (zeros included).
@@ -63,7 +58,7 @@ struct Recording : Arith {
   static inline std::vector<Added>* added = nullptr;
   static inline const BasicSummer<Recording>* summer = nullptr;
   static void AddInto(double& total, Value v) {
-    added->push_back({summer->LinesAdded(), BitsText(ToBits(v))});
+    added->push_back({summer->LinesAdded(), Ext80Text(ToBits(v))});
     if constexpr (requires(double& t) { Arith::AddInto(t, v); }) {
       Arith::AddInto(total, v);
     } else {

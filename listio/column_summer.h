@@ -3,16 +3,15 @@
 //
 // Each block goes through two stages. Reading (Read) finds the block's whole
 // lines and reads the common ones (see kReadMakesValues for how far); it
-// depends on nothing but the block, so blocks can be read on several threads
-// at once. Adding
-// (Add) then takes the blocks in input order: the line that straddles the
-// previous block, the block's numbers, and the start of the line that runs on
-// into the next block. Only adding has to be sequential, and it is the
-// cheapest part.
+// depends on nothing but the block and the separator, so blocks can be read
+// on several threads at once. Adding (Add) then takes the blocks in input
+// order: the line that straddles the previous block, the block's numbers,
+// and the start of the line that runs on into the next block. Only adding
+// has to be sequential, and it is the cheapest part.
 //
 // Reading a large column fast takes two more things: finding the lines must
-// not wait on reading them, and the common lines must be read without a
-// branch per digit.
+// not wait on reading them (the masks of line_break_masks.h), and the common
+// lines must be read without a branch per digit (plain_number.h).
 #pragma once
 
 #include <algorithm>
@@ -21,44 +20,18 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
-#include <memory>
 #include <optional>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
+#include "listio/line_break_masks.h"
 #include "listio/line_breaks.h"
+#include "listio/uninitialized_allocator.h"
 #include "summation/calculate.h"
 #include "summation/number_reading.h"
 #include "summation/plain_number.h"
 
-#if ZORUKA_PLAIN_SIMD
-#include <emmintrin.h>
-#endif
-
 namespace zoruka::listio {
-
-// Leaves the elements that a vector's resize adds uninitialised: reading
-// writes every place it keeps, and zeroing them first would cost a store
-// per line.
-template <class T>
-struct UninitializedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitializedAllocator<U>;
-  };
-  UninitializedAllocator() = default;
-  template <class U>
-  explicit UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
 
 template <class A>
 class ColumnSummer {
@@ -94,11 +67,10 @@ class ColumnSummer {
 
   explicit ColumnSummer(char separator) : summer_(separator), adapter_{summer_}, splitter_(adapter_) {}
 
-  // Stage one, for a block of at most kMaxReadBlock bytes; touches no state
-  // of the summer, so any thread may call it.
-  static void Read(std::string_view block, char separator, ReadBlock& out) {
-    ReadInto(block, separator, out, nullptr);
-  }
+  // Stage one, for a block of at most kMaxReadBlock bytes; changes no state
+  // of the summer and reads none that adding changes, so any thread may
+  // call it while another adds.
+  void Read(std::string_view block, ReadBlock& out) const { ReadInto(block, summer_.Separator(), out, nullptr); }
 
   // Stage two, for the blocks in input order; throws as Summer::AddLine.
   void Add(const ReadBlock& read) {
@@ -118,7 +90,7 @@ class ColumnSummer {
   void Feed(std::string_view block) {
     while (!block.empty()) {
       const std::string_view part = block.substr(0, kMaxReadBlock);
-      Read(part, summer_.Separator(), scratch_);
+      Read(part, scratch_);
       Add(scratch_);
       block.remove_prefix(part.size());
     }
@@ -193,7 +165,7 @@ class ColumnSummer {
     bool AddWholeRun(const Entry* run) {
       std::uint64_t any_fraction = 0;
       for (std::ptrdiff_t k = 0; k < kWholeRun; ++k) any_fraction |= run[k];
-      if ((any_fraction & kPackedFractionBits) != 0) return false;
+      if (!PlainIsWhole(any_fraction)) return false;
       std::int64_t sum = 0;
       std::uint64_t magnitudes = 0;
       for (std::ptrdiff_t k = 0; k < kWholeRun; ++k) {
@@ -347,14 +319,10 @@ class ColumnSummer {
       if (adding == nullptr) return ReadLfLines<true, false>(begin, line, end, plain, next, out, adding);
       return ReadLfLines<true, true>(begin, line, end, plain, next, out, adding);
     }
-    std::uint64_t cr_before = 0;  // the last byte of the previous 64 was a CR
+    LineEndMasks masks;
     for (const char* base = line; base < end; base += 64) {
-      std::uint64_t lf, cr;
-      BreakMasks(base, end, lf, cr);
+      std::uint64_t ends = masks.Next(base, end);
       next = Reserve(out, next, 64);  // a line ends at most at each byte
-      // A line ends at a CR, or at an LF that does not complete a CR LF.
-      std::uint64_t ends = cr | (lf & ~((cr << 1) | cr_before));
-      cr_before = cr >> 63;
       while (ends != 0) {
         const char* e = base + std::countr_zero(ends);
         ends &= ends - 1;
@@ -382,7 +350,7 @@ class ColumnSummer {
     Entry* next = Reserve(out, next_out, 64);
     const char* base = line;
     for (std::uint64_t lf = LineFeedMask(base, end); lf != 0; lf &= lf - 1) {
-      const char* e = base + plain_detail::LowestBit(lf);
+      const char* e = base + LowestBit(lf);
       next = ReadLine<false, kPlain>(begin, line, e, plain, next, out);
       line = e + 1;
     }
@@ -392,7 +360,7 @@ class ColumnSummer {
       const char* s = line;
       Entry* to = next;
       for (; lf != 0; lf &= lf - 1) {
-        const char* e = from + plain_detail::LowestBit(lf);
+        const char* e = from + LowestBit(lf);
         to = ReadLine<true, kPlain>(begin, s, e, plain, to, out);
         s = e + 1;
         if constexpr (kWeave) {
@@ -417,48 +385,6 @@ class ColumnSummer {
     }
     next_out = next;
     return line;
-  }
-
-  struct Bytes64 {
-    __m128i v[4];
-  };
-
-  static Bytes64 Load64(const char* base) {
-    Bytes64 bytes;
-    for (int k = 0; k < 4; ++k) bytes.v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * k));
-    return bytes;
-  }
-
-  // The 64 bytes from base. Past the block there are no breaks: zeros
-  // stand in for the bytes.
-  static Bytes64 Load64(const char* base, const char* end) {
-    if (end - base >= 64) [[likely]] return Load64(base);
-    alignas(16) char tail[64] = {};
-    std::memcpy(tail, base, static_cast<std::size_t>(end - base));
-    return Load64(tail);
-  }
-
-  static std::uint64_t LineFeedMask(const char* base, const char* end) { return Mask64(Load64(base, end), '\n'); }
-
-  static void BreakMasks(const char* base, const char* end, std::uint64_t& lf, std::uint64_t& cr) {
-    const Bytes64 bytes = Load64(base, end);
-    lf = Mask64(bytes, '\n');
-    // Most lists have no CR at all: one test of all 64 bytes spares the
-    // CR mask.
-    const __m128i r = _mm_set1_epi8('\r');
-    const __m128i any_cr = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes.v[0], r), _mm_cmpeq_epi8(bytes.v[1], r)),
-                                        _mm_or_si128(_mm_cmpeq_epi8(bytes.v[2], r), _mm_cmpeq_epi8(bytes.v[3], r)));
-    cr = _mm_movemask_epi8(any_cr) == 0 ? 0 : Mask64(bytes, '\r');
-  }
-
-  static std::uint64_t Mask64(const Bytes64& bytes, char c) {
-    const __m128i v = _mm_set1_epi8(c);
-    std::uint64_t mask = 0;
-    for (int k = 0; k < 4; ++k) {
-      const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes.v[k], v)));
-      mask |= std::uint64_t{bits} << (16 * k);
-    }
-    return mask;
   }
 #else
   // The same without SIMD: each line's end found, then the line read.

@@ -8,10 +8,8 @@
 #include "summation/failures.h"
 
 namespace zoruka::listio {
-namespace {
 
-// The adjustment proper, once the number of lone breaks is known: one pass,
-// one copy, whole runs between breaks moved with memcpy.
+// One pass, one copy, whole runs between breaks moved with memcpy.
 void ExpandLoneBreaks(std::string& text, std::size_t lone) {
   std::string adjusted(text.size() + lone, '\0');
   const char* p = text.data();
@@ -29,6 +27,8 @@ void ExpandLoneBreaks(std::string& text, std::size_t lone) {
   }
   text.swap(adjusted);
 }
+
+namespace {
 
 [[noreturn]] void ThrowTooLarge() { throw EInvalidOperation(std::string(msg::kMemoTooLarge)); }
 
@@ -48,15 +48,6 @@ LineBreakCount CountLineBreaks(std::string_view text) noexcept {
     if (length == 1) ++count.lone;
     p += length;
   }
-}
-
-std::size_t CountLoneBreaks(std::string_view text) noexcept { return CountLineBreaks(text).lone; }
-
-bool AdjustLineBreaks(std::string& text) {
-  const std::size_t lone = CountLoneBreaks(text);
-  if (lone == 0) return false;
-  ExpandLoneBreaks(text, lone);
-  return true;
 }
 
 std::string LoadListFile(const std::string& path, std::size_t capacity_bytes, std::size_t capacity_lines) {

@@ -39,15 +39,11 @@ struct LineBreakCount {
 // The text's line breaks, counted in one pass.
 LineBreakCount CountLineBreaks(std::string_view text) noexcept;
 
-// How many LF bytes not preceded by CR, and CR bytes not followed by LF, the
-// text holds: each one grows the adjusted text by one byte.
-std::size_t CountLoneBreaks(std::string_view text) noexcept;
-
 // Turns every lone LF and lone CR of `text` into CR LF, byte by byte, with no
-// regard for multi-byte characters. Returns false, and leaves `text` as it
-// was without copying it, when there was none; otherwise the text is copied
-// once into a buffer of the final size.
-bool AdjustLineBreaks(std::string& text);
+// regard for multi-byte characters, given their number `lone` (from
+// CountLineBreaks), which must not be 0: the text is copied once into a
+// buffer of the final size.
+void ExpandLoneBreaks(std::string& text, std::size_t lone);
 
 // The list field's new text from the file at `path`, used as given (the
 // caller passes the full path, which is also what a failure shows):

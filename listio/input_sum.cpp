@@ -84,7 +84,7 @@ class OrderedColumn {
         if (chunk.size != 0) {
           column_.AddWhileReading(read, next_block, *next_read);
         } else {
-          Column::Read(next_block, column_.Summer().Separator(), *next_read);
+          column_.Read(next_block, *next_read);
         }
       } else if (chunk.size != 0) {
         column_.Add(read);
@@ -99,6 +99,9 @@ class OrderedColumn {
       lines_before_input_ = column_.Summer().LinesAdded();
     }
   }
+
+  // Stage one for a block, on any thread (see ColumnSummer::Read).
+  void Read(std::string_view block, Column::ReadBlock& out) const { column_.Read(block, out); }
 
   std::string TotalText() const { return column_.Summer().TotalText(); }
 
@@ -122,7 +125,7 @@ std::string SumOnOneThread(const std::vector<std::string>& paths, char separator
   Slot* now = &slots[0];
   Slot* after = &slots[1];
   now->chunk = inputs.Next(now->buf.get());
-  if (now->chunk.size != 0) Column::Read(now->Block(), separator, now->read);
+  if (now->chunk.size != 0) column.Read(now->Block(), now->read);
   while (!now->chunk.ends_all) {
     after->chunk = inputs.Next(after->buf.get());
     column.Add(now->chunk, now->read, after->Block(), &after->read);
@@ -140,7 +143,7 @@ std::string SumOnOneThread(const std::vector<std::string>& paths, char separator
 class Pipeline {
  public:
   Pipeline(const std::vector<std::string>& paths, char separator, unsigned threads)
-      : inputs_(paths), separator_(separator), column_(separator), threads_(threads),
+      : inputs_(paths), column_(separator), threads_(threads),
         // One block a thread and one more, read, waiting to be added; more
         // were no faster, and a block of very short lines keeps half a MiB
         // of them.
@@ -197,7 +200,7 @@ class Pipeline {
         WaitForAdding(added_before);
         continue;
       }
-      if (slot->chunk.size != 0) Column::Read(std::string_view(slot->buf.get(), slot->chunk.size), separator_, slot->read);
+      if (slot->chunk.size != 0) column_.Read(std::string_view(slot->buf.get(), slot->chunk.size), slot->read);
       slot->state.store(kRead);
       AddWhatIsRead();
     }
@@ -262,7 +265,6 @@ class Pipeline {
   }
 
   InputBlocks inputs_;
-  const char separator_;
   OrderedColumn column_;
   const unsigned threads_;
   const std::size_t slot_count_;

@@ -19,22 +19,17 @@ const char* FindLineBreak(const char* p, const char* end) noexcept {
     const std::uint64_t cr = x ^ (kOnes * '\r');
     const std::uint64_t hit = ((lf - kOnes) & ~lf & kHigh) | ((cr - kOnes) & ~cr & kHigh);
     if (hit != 0) {
+      // The lowest mark is the first byte in memory only where the lowest
+      // byte comes first; elsewhere the bytes are searched one at a time.
       if constexpr (std::endian::native == std::endian::little) {
-        return p + (__builtin_ctzll(hit) >> 3);
+        return p + (std::countr_zero(hit) >> 3);
       } else {
         break;
       }
     }
     p += 8;
   }
-  while (p != end && *p != '\n' && *p != '\r') ++p;
-  return p;
-}
-
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  ForEachLine(text, [&](std::string_view line) { lines.push_back(line); });
-  return lines;
+  return FindLineBreakPlain(p, end);
 }
 
 }  // namespace zoruka::listio

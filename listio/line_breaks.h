@@ -1,4 +1,4 @@
-// Lines of a text: where they end, and how the Open command evens them out.
+// Lines of a text: where they end.
 //
 // A line ends at CR LF, at a lone LF or at a lone CR. The empty line after a
 // final line break is not a line; every other empty line is one, and an
@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zoruka::listio {
 
@@ -19,30 +18,35 @@ inline std::string_view CutAtZero(std::string_view text) {
   return zero == nullptr ? text : text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
 }
 
-// The first CR or LF in [p, end), or end.
+// The rule, for a text of any character type (bytes here, UTF-16 in the
+// window's field): a line break is a CR or an LF, and a CR with an LF right
+// after it makes one break of both. Every other reader of line breaks
+// (FindLineBreak, LineSplitter, the column's masks in line_break_masks.h,
+// the Open command's adjustment) is a faster form of these two and is
+// checked against them on one table of cases.
+template <class Char>
+constexpr bool IsLineBreak(Char c) noexcept {
+  return c == static_cast<Char>('\n') || c == static_cast<Char>('\r');
+}
+
+// The length of the line break at q (IsLineBreak(*q)), before end: 2 for
+// CR LF, 1 for a lone LF or CR. A CR that is the last character before end
+// counts as lone: a caller whose text goes on past end must hold that CR
+// back itself.
+template <class Char>
+constexpr std::size_t LineBreakLength(const Char* q, const Char* end) noexcept {
+  return *q == static_cast<Char>('\r') && q + 1 != end && q[1] == static_cast<Char>('\n') ? 2 : 1;
+}
+
+// The first line break in [p, end), or end, one character at a time.
+template <class Char>
+constexpr const Char* FindLineBreakPlain(const Char* p, const Char* end) noexcept {
+  while (p != end && !IsLineBreak(*p)) ++p;
+  return p;
+}
+
+// The same for bytes, eight at a time.
 const char* FindLineBreak(const char* p, const char* end) noexcept;
-
-// The bytes of the line break at q, a CR or LF before end: 2 for CR LF, 1
-// for a lone LF or CR. A CR that is the last byte before end counts as lone:
-// a caller whose text goes on past end must hold that CR back itself.
-inline std::size_t LineBreakLength(const char* q, const char* end) noexcept {
-  return *q == '\r' && q + 1 != end && q[1] == '\n' ? 2 : 1;
-}
-
-// Calls line(std::string_view) for every line of the text, in order.
-template <class F>
-void ForEachLine(std::string_view text, F&& line) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p != end) {
-    const char* q = FindLineBreak(p, end);
-    line(std::string_view(p, static_cast<std::size_t>(q - p)));
-    if (q == end) return;
-    p = q + LineBreakLength(q, end);
-  }
-}
-
-std::vector<std::string_view> SplitLines(std::string_view text);
 
 // Cuts a stream of blocks into lines without holding the stream. A line that
 // crosses blocks is gathered up to `max_held` bytes; a longer one is handed
@@ -88,9 +92,6 @@ class LineSplitter {
   // The byte after the last piece is known not to be an LF, so a CR that
   // ended that piece was a whole line break.
   void NextIsNotLineFeed() noexcept { cr_pending_ = false; }
-
-  // Nothing of a line is pending: the next byte fed starts a line.
-  bool AtLineStart() const noexcept { return !partial_ && !cr_pending_; }
 
   // The end of the input: a last line without a line break is a line too.
   void Finish() {

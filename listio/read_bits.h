@@ -1,19 +1,18 @@
 // What zoruka-sum --read-bits prints: each line's 80-bit value, line by line.
 #pragma once
 
-#include <cstdio>
 #include <optional>
 #include <string_view>
 
 #include "summation/arith.h"
+#include "summation/ext80_text.h"
 #include "summation/number_reading.h"
 
 namespace zoruka::listio {
 
 // A handler for LineSplitter: appends to `out` (anything with
-// Append(std::string_view)) one line per line read, "EEEE:MMMMMMMMMMMMMMMM"
-// (sign and exponent, significand, hexadecimal) or "-" when the line is not
-// a number. A line too long to hold is read in pieces by the same scanner
+// Append(std::string_view)) one line per line read, its value's Ext80Text
+// or "-" when the line is not a number. A line too long to hold is read in pieces by the same scanner
 // the summer uses for it.
 template <class Out, class A = Arith>
 class BitsHandler {
@@ -40,11 +39,10 @@ class BitsHandler {
       out_.Append("-\n");
       return;
     }
-    const Ext80 bits = A::ToBits(v);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04X:%016llX\n", static_cast<unsigned>(bits.sign_exponent),
-                  static_cast<unsigned long long>(bits.significand));
-    out_.Append(text);
+    char text[kExt80TextLength + 1];
+    WriteExt80Text(A::ToBits(v), text);
+    text[kExt80TextLength] = '\n';
+    out_.Append(std::string_view(text, sizeof text));
   }
 
   char separator_;

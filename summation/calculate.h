@@ -1,10 +1,9 @@
-// The Calculate computation: a sequence of line texts in, the total's text out.
+// The Calculate computation: line texts in, one at a time, the total's text out.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -114,9 +113,5 @@ class BasicSummer {
 };
 
 using Summer = BasicSummer<Arith>;
-
-// The whole command: the total's text for these lines, or the failure of the
-// first line that is not a number or that makes the total overflow.
-std::string Calculate(std::span<const std::string_view> lines, char separator);
 
 }  // namespace zoruka

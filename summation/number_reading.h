@@ -75,7 +75,7 @@ class NumberScanner {
     kFraction,    // after the separator
     kExpMark,     // just after "E" or "e"
     kExpDigits,   // after the exponent's sign or some of its digits
-    kExpCapped,   // the exponent reached 500: no further digit is read
+    kExpCapped,   // the exponent reached 500: a further digit fails the line
     kTrail,       // blanks after the number
     kFail,        // not a number, whatever follows
   };

@@ -37,13 +37,15 @@
 
 namespace zoruka {
 
-// A line packed in 64 bits, the way the SIMD reader's last multiply-add
-// leaves its digits: the value of the first eight of 16 digits in bits 0 to
-// 26, of the last eight in bits 32 to 58 (each below 10^8 < 2^27). Joining
-// the halves is left to whoever makes the line's value, which for the x87
-// is the adding, where it fills the wait on the sum's rounding. Bits 27 to
-// 31 pick the divisor: the fraction's length below kPackedMinus, which is
-// set if the line is negative.
+// A line packed in 64 bits: what the readers here give the column summer,
+// which takes it apart only through PlainDigitsOf, PlainIsWhole,
+// PlainWholeNumber and PlainValue. It is packed the way the SIMD reader's
+// last multiply-add leaves its digits: the value of the first eight of 16
+// digits in bits 0 to 26, of the last eight in bits 32 to 58 (each below
+// 10^8 < 2^27). Joining the halves is left to whoever makes the line's
+// value, which for the x87 is the adding, where it fills the wait on the
+// sum's rounding. Bits 27 to 31 pick the divisor: the fraction's length
+// below kPackedMinus, which is set if the line is negative.
 inline constexpr unsigned kPackedSelectorShift = 27;
 inline constexpr std::uint64_t kPackedHalfMask = (std::uint64_t{1} << kPackedSelectorShift) - 1;
 inline constexpr unsigned kPackedMinus = 16;
@@ -75,6 +77,11 @@ constexpr std::uint64_t PlainDigitsOf(std::uint64_t packed) {
 // The bits of a packed line that say it has a fraction: a line without
 // them is a whole number.
 inline constexpr std::uint64_t kPackedFractionBits = std::uint64_t{kPackedMinus - 1} << kPackedSelectorShift;
+
+// Whether a packed line is a whole number. Given the bitwise or of several
+// packed lines, whether every one of them is: a fraction's bits set in any
+// line are set in the or.
+constexpr bool PlainIsWhole(std::uint64_t packed) { return (packed & kPackedFractionBits) == 0; }
 
 // A packed line without a fraction, as the whole number it is.
 constexpr std::int64_t PlainWholeNumber(std::uint64_t packed) {
@@ -118,12 +125,14 @@ inline typename A::Value PlainValue(std::uint64_t packed) {
                 PlainDivisors<A>::kValues.by_selector[(packed >> kPackedSelectorShift) & (2 * kPackedMinus - 1)]);
 }
 
-namespace plain_detail {
-
-// The place of the lowest set bit of a mask that has one. Written out
-// because std::countr_zero's int costs a sign extension where the place
-// becomes an offset, and GCC clears the target first for processors long
-// gone that waited on it.
+// The place of the lowest set bit of a mask that has one, as an offset:
+// where a mask of bytes (a lane per bit, the lowest first) has its first
+// mark. The plain reader and the column's line masks step through their
+// masks with it. Written out because std::countr_zero's int costs a sign
+// extension where the place becomes an offset, and GCC clears the target
+// first for processors long gone that waited on it. (tzcnt runs as bsf on a
+// processor without it, which gives the same place for a mask that has a
+// set bit.)
 inline std::size_t LowestBit(std::uint64_t mask) {
 #if defined(__x86_64__)
   std::uint64_t place;
@@ -133,6 +142,8 @@ inline std::size_t LowestBit(std::uint64_t mask) {
   return static_cast<std::size_t>(std::countr_zero(mask));
 #endif
 }
+
+namespace plain_detail {
 
 // Byte by byte.
 inline bool ReadPortably(const char* p, const char* end, char separator, std::uint64_t& out) {

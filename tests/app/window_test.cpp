@@ -42,6 +42,10 @@
 #include "summation/calculate.h"
 #include "platform/decimal_separator.h"
 #include "summation/failures.h"
+#include "tests/support/calculate_lines.h"
+#include "tests/support/line_break_adjusting.h"
+#include "tests/support/line_break_cases.h"
+#include "tests/support/line_splitting.h"
 
 namespace {
 
@@ -163,6 +167,8 @@ class WindowTest : public QObject {
   void seededRandomTextsGiveTheCoreTotal();
   void eachLineBreakIsOneParagraphBreak_data();
   void eachLineBreakIsOneParagraphBreak();
+  void listFieldFollowsTheLineBreakTable_data();
+  void listFieldFollowsTheLineBreakTable();
   void separatorFollowsLocaleChange();
   void overlongWordWrapsAsWordWrapWould_data();
   void overlongWordWrapsAsWordWrapWould();
@@ -674,6 +680,43 @@ void WindowTest::eachLineBreakIsOneParagraphBreak() {
     shown += block.layout()->lineCount();
   }
   QCOMPARE(shown, lines);
+}
+
+void WindowTest::listFieldFollowsTheLineBreakTable_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("crlf_text");
+  QTest::addColumn<QStringList>("lines");
+  for (const auto& c : zoruka::testing_support::LineBreakCases()) {
+    QStringList lines;
+    for (const std::string& line : c.lines) lines << TMemo::FromUtf8(line);
+    const QString text = TMemo::FromUtf8(c.text);
+    const QString crlf_text = TMemo::FromUtf8(zoruka::testing_support::WithCrLf(c));
+    // Lines that share paragraphs.
+    QTest::addRow("%s", c.why) << text << crlf_text << lines;
+    // A foreign break after the case keeps every line a paragraph of its
+    // own, and the field marks which of them began after which break. It
+    // stays inside the last line, a new one after a final break.
+    const QString tail = QStringLiteral("\u2029") + QStringLiteral("9");
+    QStringList tailed = lines;
+    if (tailed.isEmpty() || zoruka::testing_support::EndsWithLineBreak(c)) {
+      tailed << tail;
+    } else {
+      tailed.back() += tail;
+    }
+    QTest::addRow("%s, then a foreign break", c.why) << text + tail << crlf_text + tail << tailed;
+  }
+}
+
+void WindowTest::listFieldFollowsTheLineBreakTable() {
+  QFETCH(QString, text);
+  QFETCH(QString, crlf_text);
+  QFETCH(QStringList, lines);
+  form_->Memo1->SetText(text);
+  QCOMPARE(form_->Memo1->Text(), crlf_text);
+  for (qsizetype n = 1; n <= lines.size(); ++n) {
+    form_->Memo1->SelectLine(static_cast<std::size_t>(n));
+    QCOMPARE(form_->Memo1->textCursor().selectedText(), lines[n - 1]);
+  }
 }
 
 void WindowTest::separatorFollowsLocaleChange() {

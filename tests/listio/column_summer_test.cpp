@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "listio/column_summer.h"
+#include "tests/support/line_break_cases.h"
+#include "tests/support/line_splitting.h"
 
 namespace zoruka::listio {
 namespace {
@@ -228,6 +230,65 @@ TEST(ColumnSummer, EveryCutOfShortTexts) {
       }
       got.bits = std::bit_cast<std::uint64_t>(column.Summer().Total());
       EXPECT_EQ(got, expected) << "blocks of " << size << " in " << ::testing::PrintToString(text);
+    }
+  }
+}
+
+// The lines as the table of line breaks states them, after the padding
+// lines, added one at a time: the total, or the failure and the lines added
+// before it.
+struct Counted {
+  Outcome outcome;
+  std::size_t lines = 0;
+  bool operator==(const Counted&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Counted& c) { return os << c.outcome << " after " << c.lines; }
+
+Counted ByTheTable(const std::vector<std::string>& padding, const std::vector<std::string>& lines) {
+  Summer summer('.');
+  Counted counted;
+  try {
+    for (const auto& line : padding) summer.AddLine(line);
+    for (const auto& line : lines) summer.AddLine(line);
+  } catch (const Exception& e) {
+    counted.outcome.failure = e.Message();
+  }
+  counted.outcome.bits = std::bit_cast<std::uint64_t>(summer.Total());
+  counted.lines = summer.LinesAdded();
+  return counted;
+}
+
+// The column's lines are the table's, wherever a case's breaks fall: on
+// every place of the masks' 64-byte steps (padding lines of one digit move
+// them there), in a block with CRs elsewhere or none, and with the text cut
+// into two blocks at every byte of the case.
+TEST(ColumnSummer, LinesOfTheLineBreakTable) {
+  for (const auto& c : testing_support::LineBreakCases()) {
+    for (const char* padding_break : {"\n", "\r\n"}) {
+      for (std::size_t pad = 0; pad <= 40; ++pad) {
+        std::string text;
+        const std::vector<std::string> padding(pad, "7");
+        for (const auto& line : padding) text += line + padding_break;
+        const std::size_t case_start = text.size();
+        text += c.text;
+        const Counted expected = ByTheTable(padding, c.lines);
+        for (std::size_t cut = case_start; cut <= text.size(); ++cut) {
+          ColumnSummer<Arith> column('.');
+          Counted got;
+          try {
+            column.Feed(std::string_view(text).substr(0, cut));
+            column.Feed(std::string_view(text).substr(cut));
+            column.Finish();
+          } catch (const Exception& e) {
+            got.outcome.failure = e.Message();
+          }
+          got.outcome.bits = std::bit_cast<std::uint64_t>(column.Summer().Total());
+          got.lines = column.Summer().LinesAdded();
+          ASSERT_EQ(got, expected) << c.why << ", after " << pad << " lines ending "
+                                   << ::testing::PrintToString(padding_break) << ", cut at " << cut;
+        }
+      }
     }
   }
 }

@@ -17,6 +17,8 @@
 
 #include "listio/file_loading.h"
 #include "summation/failures.h"
+#include "tests/support/line_break_adjusting.h"
+#include "tests/support/line_break_cases.h"
 
 namespace zoruka::listio {
 namespace {
@@ -161,6 +163,23 @@ class LoadListFileTest : public testing::Test {
 
   std::filesystem::path dir_;
 };
+
+// Every line break of the table becomes one CR LF, through the count and the
+// copy LoadListFile makes, and through the file itself.
+TEST_F(LoadListFileTest, LineBreakTable) {
+  int n = 0;
+  for (const auto& c : testing_support::LineBreakCases()) {
+    SCOPED_TRACE(c.why);
+    const std::string expected = testing_support::WithCrLf(c);
+    const LineBreakCount count = CountLineBreaks(c.text);
+    EXPECT_EQ(count.breaks, static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '\n')));
+    EXPECT_EQ(count.lone, expected.size() - c.text.size());
+    std::string adjusted = c.text;
+    if (count.lone != 0) ExpandLoneBreaks(adjusted, count.lone);
+    EXPECT_EQ(adjusted, expected);
+    EXPECT_EQ(LoadListFile(Write("case" + std::to_string(n++) + ".txt", c.text)), expected);
+  }
+}
 
 TEST_F(LoadListFileTest, ContentCases) {
   struct Case {

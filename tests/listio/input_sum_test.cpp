@@ -15,6 +15,7 @@
 #include "listio/input_sum.h"
 #include "listio/line_breaks.h"
 #include "summation/calculate.h"
+#include "tests/support/line_splitting.h"
 
 namespace zoruka::listio {
 namespace {

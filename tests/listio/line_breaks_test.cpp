@@ -2,9 +2,13 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "listio/line_break_masks.h"
 #include "listio/line_breaks.h"
+#include "tests/support/line_break_cases.h"
+#include "tests/support/line_splitting.h"
 
 namespace zoruka::listio {
 namespace {
@@ -41,24 +45,91 @@ Lines SplitInBlocks(std::string_view text, std::size_t block, std::size_t max_he
   return c.lines;
 }
 
+using testing_support::LineBreakCase;
+using testing_support::LineBreakCases;
+
+// The lines by the rule's plain form alone, for text of any character type.
+template <class Char>
+std::vector<std::basic_string<Char>> PlainLines(std::basic_string_view<Char> text) {
+  std::vector<std::basic_string<Char>> lines;
+  const Char* p = text.data();
+  const Char* const end = p + text.size();
+  while (p != end) {
+    const Char* q = FindLineBreakPlain(p, end);
+    lines.emplace_back(p, q);
+    if (q == end) break;
+    p = q + LineBreakLength(q, end);
+  }
+  return lines;
+}
+
+// The case's text and lines with `prefix` before the first line: the same
+// breaks at another place.
+LineBreakCase Shifted(const LineBreakCase& c, const std::string& prefix) {
+  LineBreakCase shifted{c.why, prefix + c.text, c.lines};
+  if (shifted.lines.empty()) {
+    if (!prefix.empty()) shifted.lines.push_back(prefix);
+  } else {
+    shifted.lines.front() = prefix + shifted.lines.front();
+  }
+  return shifted;
+}
+
+TEST(LineBreaks, PlainRuleOnEveryCase) {
+  for (const LineBreakCase& c : LineBreakCases()) {
+    EXPECT_EQ(PlainLines<char>(c.text), c.lines) << c.why;
+    // The same rule on UTF-16, as the window's field holds its text.
+    const std::u16string wide(c.text.begin(), c.text.end());
+    std::vector<std::u16string> wide_lines;
+    for (const std::string& line : c.lines) wide_lines.emplace_back(line.begin(), line.end());
+    EXPECT_EQ(PlainLines<char16_t>(wide), wide_lines) << c.why;
+  }
+}
+
+// The eight-byte search, with each case's breaks at every place of a step.
+TEST(LineBreaks, EightByteSearchOnEveryCase) {
+  for (const LineBreakCase& c : LineBreakCases()) {
+    for (std::size_t shift = 0; shift <= 17; ++shift) {
+      const LineBreakCase s = Shifted(c, std::string(shift, 'x'));
+      EXPECT_EQ(Split(s.text), s.lines) << c.why << ", " << shift << " bytes on";
+    }
+  }
+}
+
+#if ZORUKA_PLAIN_SIMD
+// The lines cut where the 64-byte masks say lines end, each next line
+// starting past its break as the column summer starts it.
+Lines LinesByMasks(std::string_view text) {
+  Lines lines;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* line = begin;
+  LineEndMasks masks;
+  for (const char* base = begin; base < end; base += 64) {
+    for (std::uint64_t ends = masks.Next(base, end); ends != 0; ends &= ends - 1) {
+      const char* e = base + LowestBit(ends);
+      lines.emplace_back(line, e);
+      line = e + LineBreakLength(e, end);
+    }
+  }
+  if (line != end) lines.emplace_back(line, end);
+  return lines;
+}
+
+// The masks, with each case's breaks at every place of a 64-byte step and
+// across two.
+TEST(LineBreaks, LineEndMasksOnEveryCase) {
+  for (const LineBreakCase& c : LineBreakCases()) {
+    for (std::size_t shift = 0; shift <= 130; ++shift) {
+      const LineBreakCase s = Shifted(c, std::string(shift, 'x'));
+      EXPECT_EQ(LinesByMasks(s.text), s.lines) << c.why << ", " << shift << " bytes on";
+    }
+  }
+}
+#endif
+
 TEST(LineBreaks, WhereLinesEnd) {
-  const struct {
-    const char* why;
-    std::string text;
-    Lines lines;
-  } cases[] = {
-      {"empty text has no lines", "", {}},
-      {"one line without a break", "1", {"1"}},
-      {"the empty line after a final break is not a line", "1\r\n2\r\n3\r\n", {"1", "2", "3"}},
-      {"lone LF", "1\n2\n", {"1", "2"}},
-      {"lone CR", "1\r2", {"1", "2"}},
-      {"CR CR LF is a lone CR, then CR LF", "1\r\r\n2", {"1", "", "2"}},
-      {"LF CR is two breaks", "\n\r", {"", ""}},
-      {"two final breaks leave an empty line", "1\n\n", {"1", ""}},
-      {"a lone break is one empty line", "\r\n", {""}},
-      {"bytes other than CR and LF are kept", "\t1 \x01\xE3\x81\x82", {"\t1 \x01\xE3\x81\x82"}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : LineBreakCases()) {
     EXPECT_EQ(Split(c.text), c.lines) << c.why;
     // However the text is cut into blocks, the lines are the same.
     for (const std::size_t block : {1u, 2u, 3u, 64u}) {

@@ -13,7 +13,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <bit>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +21,7 @@
 #include "summation/arith_soft.h"
 #include "summation/arith_x87.h"
 #include "summation/calculate.h"
+#include "summation/ext80_text.h"
 #include "summation/failures.h"
 #include "summation/number_reading.h"
 #include "summation/number_writing.h"
@@ -52,17 +53,9 @@ std::uint64_t SeedFor(std::string_view group) {
   return h;
 }
 
-std::string Hex(Ext80 v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, static_cast<unsigned>(v.sign_exponent), v.significand);
-  return text;
-}
+std::string Hex(Ext80 v) { return Ext80Text(v); }
 
-std::uint64_t DoubleBits(double d) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  return bits;
-}
+std::uint64_t DoubleBits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
 // One operation's outcome as bits: an 80-bit or a double result, and flags.
 struct Outcome {
@@ -216,10 +209,7 @@ TEST(Differential, AddTies) {
 TEST(Differential, AddDoubleToValue) {
   // The summing step: a widened double and a value read from text.
   RunGroup<AddOp>("add-double", 0.06, [](testing::Operands& gen, Ext80& a, Ext80& b) {
-    double d;
-    const std::uint64_t bits = gen.Bits();
-    std::memcpy(&d, &bits, sizeof d);
-    a = Hard::ToBits(Hard::FromDouble(d));
+    a = Hard::ToBits(Hard::FromDouble(std::bit_cast<double>(gen.Bits())));
     b = gen.Finite();
   });
 }
@@ -253,8 +243,7 @@ TEST(Differential, SummingStep) {
     // software step works, and anything at all now and then.
     std::uint64_t raw = gen.Bits();
     if (gen.Below(8) != 0) raw = (raw & 0x800FFFFFFFFFFFFFu) | (static_cast<std::uint64_t>(gen.Between(0, 0x7FF)) << 52);
-    double total;
-    std::memcpy(&total, &raw, sizeof total);
+    const auto total = std::bit_cast<double>(raw);
     Ext80 v = gen.Below(4) == 0 ? gen.Any() : gen.Finite();
     if (gen.Below(2) == 0) {
       const std::int32_t field = static_cast<std::int32_t>((raw >> 52) & 0x7FF) - 1023 + 0x3FFF - gen.Between(-2, 66);
@@ -306,8 +295,7 @@ TEST(Differential, IntegerAndDoubleConversions) {
     const std::uint64_t u = gen.Bits() >> gen.Below(64);
     const auto s = static_cast<std::int64_t>(gen.Bits()) >> gen.Below(64);
     const std::uint64_t raw = gen.Bits();
-    double d;
-    std::memcpy(&d, &raw, sizeof d);
+    const auto d = std::bit_cast<double>(raw);
     const Ext80 expected[] = {Hard::ToBits(Hard::FromU64(u)), Hard::ToBits(Hard::FromI64(s)),
                               Hard::ToBits(Hard::FromDouble(d))};
     const Ext80 soft[] = {Soft::FromU64(u), Soft::FromI64(s), Soft::FromDouble(d)};
@@ -368,10 +356,7 @@ TEST(Differential, WritingDoublesAndExtendedValues) {
   for (std::uint64_t i = 0; i < n; ++i) {
     Ext80 v;
     if (gen.Coin()) {
-      const std::uint64_t raw = gen.Bits();
-      double d;
-      std::memcpy(&d, &raw, sizeof d);
-      v = Hard::ToBits(Hard::FromDouble(d));
+      v = Hard::ToBits(Hard::FromDouble(std::bit_cast<double>(gen.Bits())));
     } else {
       v = gen.Coin() ? gen.Finite() : gen.DoubleTie();
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "summation/calculate.h"
+#include "tests/support/calculate_lines.h"
 
 namespace zoruka {
 namespace {

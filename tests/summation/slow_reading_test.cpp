@@ -2,7 +2,6 @@
 // bit for bit, on texts of every shape: chosen edges and seeded random ones.
 #include <gtest/gtest.h>
 
-#include <cinttypes>
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "summation/arith.h"
+#include "summation/ext80_text.h"
 #include "summation/failures.h"
 #include "summation/number_reading.h"
 #include "tests/summation/slow_reading.h"
@@ -22,9 +22,7 @@ namespace {
 
 std::string Show(const std::optional<Ext80>& v) {
   if (!v) return "not a number";
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, static_cast<unsigned>(v->sign_exponent), v->significand);
-  return text;
+  return Ext80Text(*v);
 }
 
 std::string Quote(std::string_view text) {

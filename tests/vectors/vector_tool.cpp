@@ -17,13 +17,14 @@
 //   sum   SEP LINE,LINE,…   -> the total's bits and text, or fail and where
 //   op    NAME A B          -> the result's bits and the flags it raised
 // No GoogleTest, so that it builds with nothing but a cross compiler.
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@
 
 #include "summation/arith.h"
 #include "summation/calculate.h"
+#include "summation/ext80_text.h"
 #include "summation/failures.h"
 #include "summation/number_reading.h"
 #include "summation/number_writing.h"
@@ -61,18 +63,7 @@ std::string Unhex(std::string_view hex) {
   return out;
 }
 
-std::string Bits(Ext80 v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, static_cast<unsigned>(v.sign_exponent), v.significand);
-  return text;
-}
-
-Ext80 ParseBits(std::string_view text) {
-  Ext80 v;
-  v.sign_exponent = static_cast<std::uint16_t>(std::stoul(std::string(text.substr(0, 4)), nullptr, 16));
-  v.significand = std::stoull(std::string(text.substr(5)), nullptr, 16);
-  return v;
-}
+std::string Bits(Ext80 v) { return zoruka::Ext80Text(v); }
 
 std::vector<std::string> Split(const std::string& line, char by) {
   std::vector<std::string> parts;
@@ -105,9 +96,7 @@ std::string Sum(char separator, const std::vector<std::string>& lines) {
     out += std::to_string(at);
     return out;
   }
-  const double total = summer.Total();
-  std::uint64_t bits;
-  std::memcpy(&bits, &total, sizeof bits);
+  const auto bits = std::bit_cast<std::uint64_t>(summer.Total());
   char text[24];
   std::snprintf(text, sizeof text, "%016" PRIX64 " ", bits);
   std::string out = text;
@@ -124,9 +113,7 @@ std::string Op(std::string_view name, Ext80 a, Ext80 b) {
   if (name == "add") result = Bits(Arith::ToBits(Arith::Add(x, y, flags)));
   if (name == "rint") result = Bits(Arith::ToBits(Arith::RoundToInt(x, flags)));
   if (name == "double") {
-    const double d = Arith::ToDouble(x, flags);
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
+    const auto bits = std::bit_cast<std::uint64_t>(Arith::ToDouble(x, flags));
     char text[24];
     std::snprintf(text, sizeof text, "%016" PRIX64, bits);
     result = text;
@@ -295,10 +282,7 @@ int Generate(const std::filesystem::path& dir, std::uint64_t count, std::uint64_
   for (std::uint64_t i = 0; i < count / 2; ++i) {
     Ext80 v;
     if (i % 2 == 0) {
-      const std::uint64_t raw = gen.Bits();
-      double d;
-      std::memcpy(&d, &raw, sizeof d);
-      v = Arith::ToBits(Arith::FromDouble(d));
+      v = Arith::ToBits(Arith::FromDouble(std::bit_cast<double>(gen.Bits())));
     } else {
       v = i % 4 == 1 ? gen.Finite() : gen.DoubleTie();
     }
@@ -365,19 +349,21 @@ int Check(const char* path) {
     ++line_number;
     const std::vector<std::string> f = Split(line, '\t');
     std::string got, expected;
+    std::optional<Ext80> a, b;
     if (f.size() == 4 && f[0] == "read") {
       got = Read(f[1][0], Unhex(f[2]));
       expected = f[3];
-    } else if (f.size() == 3 && f[0] == "write") {
-      got = Write(ParseBits(f[1]));
+    } else if (f.size() == 3 && f[0] == "write" && (a = zoruka::ParseExt80Text(f[1]))) {
+      got = Write(*a);
       expected = f[2];
     } else if (f.size() == 4 && f[0] == "sum") {
       std::vector<std::string> lines;
       for (const std::string& hex : Split(f[2], ',')) lines.push_back(Unhex(hex));
       got = Sum(f[1][0], lines);
       expected = f[3];
-    } else if (f.size() == 5 && f[0] == "op") {
-      got = Op(f[1], ParseBits(f[2]), ParseBits(f[3]));
+    } else if (f.size() == 5 && f[0] == "op" && (a = zoruka::ParseExt80Text(f[2])) &&
+               (b = zoruka::ParseExt80Text(f[3]))) {
+      got = Op(f[1], *a, *b);
       expected = f[4];
     } else {
       std::fprintf(stderr, "%s:%d: not a case\n", path, line_number);
