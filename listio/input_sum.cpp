@@ -114,6 +114,7 @@ class OrderedColumn {
 // Each block is read while the one before it is added: the adding waits
 // on its chain of roundings, and the reading fills those waits.
 std::string SumOnOneThread(const std::vector<std::string>& paths, char separator) {
+  const Arith::Guard guard;
   InputBlocks inputs(paths);
   OrderedColumn column(separator);
   struct Slot {
@@ -157,6 +158,7 @@ class Pipeline {
     Work();
     for (auto& w : workers) w.join();
     if (error_) std::rethrow_exception(error_);
+    const Arith::Guard guard;  // for the total's text; each thread's work holds its own
     return column_.TotalText();
   }
 
@@ -174,6 +176,8 @@ class Pipeline {
   static constexpr std::uint64_t kStopped = UINT64_MAX;
 
   void Work() {
+    // A thread starts with whatever control word its platform gives it.
+    const Arith::Guard guard;
     for (;;) {
       // Before the slot is looked at: a block added after this moment, the
       // last one perhaps, ends the wait below, which must not wait for an
@@ -282,6 +286,7 @@ class Pipeline {
 }  // namespace
 
 std::string SumText(std::string_view text, char separator) {
+  const Arith::Guard guard;
   Column column(separator);
   try {
     column.Feed(CutAtZero(text));

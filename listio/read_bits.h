@@ -17,6 +17,8 @@ namespace zoruka::listio {
 template <class Out, class A = Arith>
 class BitsHandler {
  public:
+  // Lines are read under the guard the handler holds: make and drop a
+  // handler on one thread, around the whole command.
   BitsHandler(char separator, Out& out) : separator_(separator), out_(out) {}
 
   void Line(std::string_view line) {
@@ -45,6 +47,7 @@ class BitsHandler {
     out_.Append(std::string_view(text, sizeof text));
   }
 
+  const typename A::Guard guard_;
   char separator_;
   Out& out_;
   std::optional<NumberScanner<A>> scanner_;

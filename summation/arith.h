@@ -17,9 +17,14 @@ namespace zoruka {
 // a double), to nearest with ties to even, over the full 80-bit range with
 // gradual underflow, and comes in a plain form and in a form that also
 // reports, in `flags`, the exception flags that this one operation raised.
+//
+// A::Guard is what the operations need of the processor, held for a span of
+// work: every thread that sums or reads holds one (per command or block,
+// never per line) and the caller's state is back when it ends.
 template <class A>
 concept ArithBackend =
     std::is_trivially_copyable_v<typename A::Value> && std::default_initializable<typename A::Value> &&
+    std::default_initializable<typename A::Guard> && !std::copy_constructible<typename A::Guard> &&
     requires(typename A::Value v, Ext80 bits, std::uint64_t u, std::int64_t i, double d, double& total,
              unsigned& flags) {
       { A::kName } -> std::convertible_to<const char*>;

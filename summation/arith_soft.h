@@ -1,11 +1,11 @@
 // 80-bit arithmetic in software, giving the x87's results bit for bit.
 //
-// Where long double is not the x87 type (ARM64, MSVC, any CPU without the
-// unit), the totals must still come out as on x86, so every operation the
-// core uses is done here on integers: the exact result first, then one
-// rounding to a 64-bit significand (RoundPack) or to a double
-// (RoundPackToDouble), to nearest with ties to even, with gradual underflow
-// and the flags the x87 raises with every exception masked.
+// Where long double is not the x87 type (ARM64, any processor without the
+// unit) or the build asks for it, the totals must still come out as on x86,
+// so every operation the core uses is done here on integers: the exact
+// result first, then one rounding to a 64-bit significand (RoundPack) or to
+// a double (RoundPackToDouble), to nearest with ties to even, with gradual
+// underflow and the flags the x87 raises with every exception masked.
 //
 // Each value is kept as its own bits (Ext80). The arithmetic is split by
 // concern under summation/soft/, all of it in headers so that the compiler

@@ -1,8 +1,13 @@
 // 80-bit arithmetic on the x87 unit, through the compiler's long double.
 //
-// Linux starts every thread with the x87 control word 0x037F: a 64-bit
-// significand, rounding to nearest, every exception masked. That is exactly
-// the arithmetic we need, so nothing here touches the control word.
+// The operations need the x87 control word at 0x037F: a 64-bit significand,
+// rounding to nearest, every exception masked. That is where Linux and
+// mingw start their threads, but not where every thread starts (Windows
+// starts the threads of its own thread call at 53-bit precision), and any
+// library may change it; so the work of summing and reading runs under a
+// Guard, which sets the word and gives the caller's back afterwards. The
+// operations themselves never touch it: a guard per block or command costs
+// nothing, one per line would.
 //
 // Operations come in two forms. The plain ones are ordinary long double
 // expressions: the x87 rounds each of them once, to 64 bits, and long double
@@ -13,9 +18,10 @@
 // across a separate `fnclex` or `fnstsw`.
 #pragma once
 
+#include <bit>
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "summation/ext80.h"
 
@@ -38,18 +44,47 @@ struct X87Arith {
   // division is off the chain of additions and nearly free.
   static constexpr bool kReadMakesValues = false;
 
-  static Value FromBits(Ext80 bits) {
-    Value v = 0;
-    std::memcpy(&v, &bits.significand, 8);
-    std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &bits.sign_exponent, 2);
-    return v;
-  }
-  static Ext80 ToBits(Value v) {
-    Ext80 bits;
-    std::memcpy(&bits.significand, &v, 8);
-    std::memcpy(&bits.sign_exponent, reinterpret_cast<const unsigned char*>(&v) + 8, 2);
-    return bits;
-  }
+  // Ext80 is laid out as the x87 stores its values, and both leave the
+  // same bytes after the tenth unused.
+  static_assert(sizeof(Ext80) == sizeof(Value) && offsetof(Ext80, sign_exponent) == 8);
+  static Value FromBits(Ext80 bits) { return std::bit_cast<Value>(bits); }
+  static Ext80 ToBits(Value v) { return std::bit_cast<Ext80>(v); }
+
+  // For as long as it lives, on the thread that made it, the x87 computes
+  // as the operations need: its control word is 0x037F. Made, it keeps the
+  // caller's x87 environment (control word and exception flags); destroyed,
+  // it puts that back, and the flags our work raised go with it.
+  //
+  // Both edges are asm statements the compiler keeps in order with every
+  // access to memory and every call, and no long double is held in an x87
+  // register across them. Arithmetic on values held in registers could
+  // still move across an edge, so a guard belongs where the work's inputs
+  // are read from memory (texts, files, blocks) and its results leave
+  // through memory or calls: around a command or a thread's work, never
+  // around a bare expression.
+  class Guard {
+   public:
+    Guard() noexcept {
+      static constexpr std::uint16_t kWord = 0x037F;
+      __asm__ volatile("fnstenv %0\n\tfldcw %1"
+                       : "=m"(saved_)
+                       : "m"(kWord)
+                       : "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+    }
+    ~Guard() {
+      __asm__ volatile("fldenv %0"
+                       :
+                       : "m"(saved_)
+                       : "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+   private:
+    struct Environment {
+      unsigned char bytes[28];  // fnstenv's layout in 32-bit form, which it uses in both modes
+    } saved_;
+  };
 
   // Exact: every 64-bit integer and every double fits a 64-bit significand.
   static Value FromU64(std::uint64_t x) { return static_cast<Value>(x); }

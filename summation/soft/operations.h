@@ -25,6 +25,15 @@ struct BasicSoftArith {
   // any thread, keeps the sequential adding stage short.
   static constexpr bool kReadMakesValues = true;
 
+  // The arithmetic is integers, which no state of the processor changes:
+  // there is nothing to set up around the work. (Made by hand, so that a
+  // guard that is only held is no unused variable to the compiler.)
+  struct Guard {
+    Guard() noexcept {}
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+  };
+
   static constexpr Value FromBits(Ext80 bits) { return bits; }
   static constexpr Ext80 ToBits(Value v) { return v; }
 
