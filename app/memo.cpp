@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/memo_accessible.h"
+
 namespace {
 
 // With word wrapping, laying out a line looks ahead to the next place where
@@ -114,6 +116,7 @@ constexpr int kNoMark = -1;
 }  // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  zoruka::app::InstallMemoAccessible();
   auto* doc = new QTextDocument(this);
   doc->setDocumentLayout(new ListLayout(doc));
   setDocument(doc);
