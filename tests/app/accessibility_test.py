@@ -266,6 +266,28 @@ def main():
                         | set(random.Random(2).sample(range(count), 40)))
         check_text(window, "packed", window.paste(text), sample)
 
+        # Edits through the reader's own editing calls land where its
+        # offsets say, in shared paragraphs too, and read back as lines.
+        expected = window.paste("\r\n".join(str(n) for n in range(100)))
+        for case, edit in [
+            ("a line inserted mid-paragraph", lambda t: (t.index("\n40\n") + 1, "x\r\ny\n", None)),
+            ("a break deleted between paragraphs", lambda t: (t.index("\n32\n"), "", t.index("\n32\n") + 1)),
+            ("a range across paragraphs replaced", lambda t: (t.index("60"), "5\r6", t.index("70"))),
+            ("a U+2028 inserted into a line", lambda t: (t.index("88") + 1, "\u2028", None)),
+        ]:
+            at, inserted, to = edit(expected)
+            if to is None:
+                Atspi.EditableText.insert_text(window.list, at, inserted, len(inserted))
+                to = at
+            elif inserted:
+                Atspi.EditableText.delete_text(window.list, at, to)
+                Atspi.EditableText.insert_text(window.list, at, inserted, len(inserted))
+            else:
+                Atspi.EditableText.delete_text(window.list, at, to)
+            expected = expected[:at] + "\n".join(lines_of(inserted)) + expected[to:]
+            wait_until(lambda: text_of(window.list) == expected, case, seconds=5)
+            check_lines(window, case, expected)
+
         # The failing line selected after the box, in a short list and deep
         # in shared paragraphs.
         check_failing_line(window, "short list", "12\r\n3\r\nabc\r\n0.5", 3)
