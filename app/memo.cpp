@@ -266,14 +266,15 @@ void TMemo::Replace(const QString& content, bool packed) {
   const bool updates = updatesEnabled();
   setUpdatesEnabled(false);
   doc->setUndoRedoEnabled(false);
+  // Before the edit: a screen reader is told the new text while it goes in.
+  packed_ = packed;
+  may_have_marks_ = false;
   {
     QTextCursor all(doc);
     all.select(QTextCursor::Document);
     all.insertText(content);
   }
   doc->setUndoRedoEnabled(true);
-  packed_ = packed;
-  may_have_marks_ = false;
   setUpdatesEnabled(updates);
 }
 

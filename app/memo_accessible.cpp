@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 
 #include "app/memo.h"
@@ -51,11 +52,50 @@ QAccessibleInterface* MakeAccessible(const QString& class_name, QObject* object)
   return nullptr;
 }
 
+QAccessible::UpdateHandler next_handler = nullptr;
+
+// The field's document tells of its edits with the characters it holds
+// inside, U+2028 and U+2029 among them; the reader hears the inserted text
+// as the text lines have it. Every other notice passes as it is.
+void TellReader(QAccessibleEvent* event) {
+  QAccessibleEvent* told = event;
+  std::optional<QAccessibleTextInsertEvent> insert;
+  std::optional<QAccessibleTextUpdateEvent> update;
+  auto* memo = qobject_cast<TMemo*>(event->object());
+  QAccessibleTextInterface* text = nullptr;
+  if (memo != nullptr && (event->type() == QAccessible::TextInserted || event->type() == QAccessible::TextUpdated)) {
+    if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(memo)) {
+      text = accessible->textInterface();
+    }
+  }
+  if (text != nullptr && event->type() == QAccessible::TextInserted) {
+    const auto* inserted = static_cast<const QAccessibleTextInsertEvent*>(event);
+    const int from = inserted->changePosition();
+    insert.emplace(memo, from, text->text(from, from + static_cast<int>(inserted->textInserted().size())));
+    told = &*insert;
+  } else if (text != nullptr && event->type() == QAccessible::TextUpdated) {
+    const auto* updated = static_cast<const QAccessibleTextUpdateEvent*>(event);
+    const int from = updated->changePosition();
+    update.emplace(memo, from, updated->textRemoved(),
+                   text->text(from, from + static_cast<int>(updated->textInserted().size())));
+    told = &*update;
+  }
+  if (next_handler != nullptr) {
+    next_handler(told);
+    return;
+  }
+  // Without a handler Qt hands the notice to the platform's bridge.
+  QAccessible::installUpdateHandler(nullptr);
+  QAccessible::updateAccessibility(told);
+  QAccessible::installUpdateHandler(&TellReader);
+}
+
 }  // namespace
 
 void InstallMemoAccessible() {
   static const bool installed = [] {
     QAccessible::installFactory(&MakeAccessible);
+    next_handler = QAccessible::installUpdateHandler(&TellReader);
     return true;
   }();
   (void)installed;

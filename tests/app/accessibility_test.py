@@ -21,7 +21,7 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 # GetTextAtOffset is deprecated for GetStringAtOffset, which Qt 6.4's bridge
 # does not answer.
@@ -46,9 +46,12 @@ def check(condition, what):
 def wait_until(predicate, what, seconds=30.0):
     deadline = time.monotonic() + seconds
     while True:
+        # Notices from the bus arrive while the main context runs.
+        while GLib.MainContext.default().iteration(False):
+            pass
         try:
             value = predicate()
-        except gi.repository.GLib.Error:
+        except GLib.Error:
             value = None
         if value:
             return value
@@ -79,11 +82,19 @@ class Window:
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.process = subprocess.Popen([program], env=env)
         self.clipboard = None
+        # What the reader is told is inserted into the list, as it is told.
+        self.inserted = []
+        self.listener = Atspi.EventListener.new(self._on_insert)
+        self.listener.register("object:text-changed:insert")
         self.app = wait_until(self._find_app, "the program on the accessibility bus")
         self.list = wait_until(lambda: self._field(LIST_NAME), "a field named " + LIST_NAME)
         self.total = wait_until(lambda: self._field(TOTAL_NAME), "a field named " + TOTAL_NAME)
         self.window_id = wait_until(self._window_id, "the window on the X server")
         subprocess.run(["xdotool", "windowactivate", "--sync", self.window_id], check=True)
+
+    def _on_insert(self, event):
+        if event.source is not None and event.source.get_name() == LIST_NAME:
+            self.inserted.append((event.detail1, event.any_data))
 
     def _find_app(self):
         desktop = Atspi.get_desktop(0)
@@ -131,9 +142,22 @@ class Window:
         """Ctrl+V: the list takes the clipboard's text in place of its own."""
         self.set_clipboard(text)
         expected = "\n".join(lines_of(text))
+        self.inserted.clear()
         self.key("ctrl+v")
         wait_until(lambda: Atspi.Text.get_character_count(self.list) == len(expected)
                    and Atspi.Text.get_caret_offset(self.list) == len(expected), "the pasted text")
+        try:
+            wait_until(lambda: self.inserted, "the notice of the insertion", seconds=10)
+        except AssertionError:
+            pass
+        got = self.inserted[-1] if self.inserted else None
+        # A break the document keeps apart (U+2029, U+FDD0, U+FDD1 in the
+        # user's text) is marked only once the text is in, after the notice:
+        # the notice has "\n" there.
+        told = expected
+        for foreign in "\u2029\ufdd0\ufdd1":
+            told = told.replace(foreign, "\n")
+        check(got == (0, told), f"the reader is told of {got!r:.80}, expected {(0, told)!r:.80}")
         return expected
 
     def error_box_text(self):
