@@ -312,6 +312,34 @@ def main():
             wait_until(lambda: text_of(window.list) == expected, case, seconds=5)
             check_lines(window, case, expected)
 
+        # The caret and the selection the reader sets are where the user
+        # types, in and across shared paragraphs.
+        expected = window.paste("\r\n".join(str(n) for n in range(100)))
+        window.key("Tab")
+        wait_until(lambda: window.list.get_state_set().contains(Atspi.StateType.FOCUSED), "the list's focus")
+        for case, where, keys, typed in [
+            ("typed mid-paragraph", lambda t: (t.index("\n40\n") + 2, None), ["5"], "5"),
+            ("a new line typed at a paragraph's end", lambda t: (t.index("\n32\n"), None), ["Return", "8"], "\n8"),
+            ("typed over a selection across paragraphs", lambda t: (t.index("\n30\n"), t.index("\n70\n") + 2),
+             ["9"], "9"),
+            ("Shift+Enter", lambda t: (t.index("\n95\n"), None), ["shift+Return"], "\n"),
+        ]:
+            start, end = where(expected)
+            if end is None:
+                Atspi.Text.set_caret_offset(window.list, start)
+                wait_until(lambda: Atspi.Text.get_caret_offset(window.list) == start, f"{case}: the caret")
+                end = start
+            else:
+                Atspi.Text.set_selection(window.list, 0, start, end)
+                selection = wait_until(lambda: Atspi.Text.get_n_selections(window.list) == 1
+                                       and Atspi.Text.get_selection(window.list, 0), f"{case}: the selection")
+                check((selection.start_offset, selection.end_offset) == (start, end), f"{case}: the selection set")
+            window.key(*keys)
+            expected = expected[:start] + typed + expected[end:]
+            wait_until(lambda: text_of(window.list) == expected, case, seconds=5)
+            check(Atspi.Text.get_caret_offset(window.list) == start + len(typed), f"{case}: the caret after typing")
+            check_lines(window, case, expected)
+
         # The failing line selected after the box, in a short list and deep
         # in shared paragraphs.
         check_failing_line(window, "short list", "12\r\n3\r\nabc\r\n0.5", 3)
