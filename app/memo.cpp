@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/memo_accessible.h"
 #include "listio/line_breaks.h"
 
 namespace {
@@ -116,6 +117,7 @@ constexpr int kNoMark = -1;
 }  // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  zoruka::app::InstallMemoAccessible();
   auto* doc = new QTextDocument(this);
   doc->setDocumentLayout(new ListLayout(doc));
   setDocument(doc);
@@ -263,14 +265,15 @@ void TMemo::Replace(const QString& content, bool packed) {
   const bool updates = updatesEnabled();
   setUpdatesEnabled(false);
   doc->setUndoRedoEnabled(false);
+  // Before the edit: a screen reader is told the new text while it goes in.
+  packed_ = packed;
+  may_have_marks_ = false;
   {
     QTextCursor all(doc);
     all.select(QTextCursor::Document);
     all.insertText(content);
   }
   doc->setUndoRedoEnabled(true);
-  packed_ = packed;
-  may_have_marks_ = false;
   setUpdatesEnabled(updates);
 }
 

@@ -12,6 +12,10 @@
 class QKeyEvent;
 class QMimeData;
 
+namespace zoruka::app {
+class MemoAccessible;
+}
+
 // Wraps at word boundaries (anywhere inside a word wider than the field),
 // scrolls vertically only, takes Enter as a new line and lets Tab move on.
 //
@@ -73,6 +77,9 @@ class TMemo : public QPlainTextEdit {
 
   // Marks the blocks after `first` that a foreign break in `inserted` began.
   void MarkForeignBreaks(int first_block, const QString& inserted);
+
+  // Reads the two flags below to tell the reader the text lines.
+  friend class zoruka::app::MemoAccessible;
 
   // U+2028 in the document stands for a line break (see SetText).
   bool packed_ = false;

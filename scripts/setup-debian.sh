@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-ipafont-gothic qt6-translations-l10n
   xvfb xauth openbox x11-utils xdotool
+  # The window read through the accessibility bus.
+  at-spi2-core dbus python3-gi gir1.2-atspi-2.0 xclip
   locales datamash mawk time
   qemu-user g++-aarch64-linux-gnu
   # The Debian package and the checks of what it installs.

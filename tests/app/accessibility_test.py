@@ -1,0 +1,360 @@
+#!/usr/bin/env python3
+"""The window as a screen reader meets it: read through the accessibility bus
+(AT-SPI), never through the widgets themselves.
+
+Run by accessibility_test.sh on a fresh X server and session bus:
+    accessibility_test.py PATH_TO_ZORUKA
+
+Texts are pasted from the clipboard (xclip) with Ctrl+V and calculated with
+F5 as a user does (xdotool); then the fields are read as the reader reads
+them: names, whole text, line by line, caret and selection, and the error
+box's text.
+"""
+
+import os
+import random
+import subprocess
+import sys
+import time
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+# GetTextAtOffset is deprecated for GetStringAtOffset, which Qt 6.4's bridge
+# does not answer.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+LIST_NAME = "数値の一覧"
+TOTAL_NAME = "合計"
+LINE = Atspi.TextBoundaryType.LINE_START
+CHAR = Atspi.TextBoundaryType.CHAR
+WORD = Atspi.TextBoundaryType.WORD_START
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what, file=sys.stderr)
+    return condition
+
+
+def wait_until(predicate, what, seconds=30.0):
+    deadline = time.monotonic() + seconds
+    while True:
+        # Notices from the bus arrive while the main context runs.
+        while GLib.MainContext.default().iteration(False):
+            pass
+        try:
+            value = predicate()
+        except GLib.Error:
+            value = None
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def children(node):
+    return [node.get_child_at_index(i) for i in range(node.get_child_count())]
+
+
+def descendants(node):
+    for child in children(node):
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def lines_of(clipboard_text):
+    """The text lines Calculate reads: CR LF, lone CR and lone LF all break."""
+    return clipboard_text.replace("\r\n", "\n").replace("\r", "\n").split("\n")
+
+
+class Window:
+    def __init__(self, program):
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.process = subprocess.Popen([program], env=env)
+        self.clipboard = None
+        # What the reader is told is inserted into the list, as it is told.
+        self.inserted = []
+        self.listener = Atspi.EventListener.new(self._on_insert)
+        self.listener.register("object:text-changed:insert")
+        self.app = wait_until(self._find_app, "the program on the accessibility bus")
+        self.list = wait_until(lambda: self._field(LIST_NAME), "a field named " + LIST_NAME)
+        self.total = wait_until(lambda: self._field(TOTAL_NAME), "a field named " + TOTAL_NAME)
+        self.window_id = wait_until(self._window_id, "the window on the X server")
+        subprocess.run(["xdotool", "windowactivate", "--sync", self.window_id], check=True)
+
+    def _on_insert(self, event):
+        if event.source is not None and event.source.get_name() == LIST_NAME:
+            self.inserted.append((event.detail1, event.any_data))
+
+    def _find_app(self):
+        desktop = Atspi.get_desktop(0)
+        for app in children(desktop):
+            if app is not None and app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    def _field(self, name):
+        found = [n for n in descendants(self.app) if n.get_name() == name and n.get_role() == Atspi.Role.TEXT]
+        return found[0] if len(found) == 1 else None
+
+    def _window_id(self):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)],
+                             capture_output=True, text=True).stdout.split()
+        return out[0] if out else None
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=30)
+        self.set_clipboard(None)
+
+    def set_clipboard(self, text):
+        if self.clipboard is not None:
+            self.clipboard.kill()
+            self.clipboard.wait()
+            self.clipboard = None
+        if text is None:
+            return
+        data = text.encode("utf-8")
+        # -quiet keeps xclip in the foreground, serving the clipboard until
+        # it is ended here.
+        self.clipboard = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                                          stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL)
+        self.clipboard.stdin.write(data)
+        self.clipboard.stdin.close()
+        wait_until(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"],
+                                          capture_output=True).stdout == data, "the clipboard")
+
+    def key(self, *keys):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+
+    def paste(self, text):
+        """Ctrl+V: the list takes the clipboard's text in place of its own."""
+        self.set_clipboard(text)
+        expected = "\n".join(lines_of(text))
+        self.inserted.clear()
+        self.key("ctrl+v")
+        wait_until(lambda: Atspi.Text.get_character_count(self.list) == len(expected)
+                   and Atspi.Text.get_caret_offset(self.list) == len(expected), "the pasted text")
+        try:
+            wait_until(lambda: self.inserted, "the notice of the insertion", seconds=10)
+        except AssertionError:
+            pass
+        got = self.inserted[-1] if self.inserted else None
+        # A break the document keeps apart (U+2029, U+FDD0, U+FDD1 in the
+        # user's text) is marked only once the text is in, after the notice:
+        # the notice has "\n" there.
+        told = expected
+        for foreign in "\u2029\ufdd0\ufdd1":
+            told = told.replace(foreign, "\n")
+        check(got == (0, told), f"the reader is told of {got!r:.80}, expected {(0, told)!r:.80}")
+        return expected
+
+    def error_box_text(self):
+        for window in children(self.app):
+            if window is None or window.get_role() not in (Atspi.Role.DIALOG, Atspi.Role.ALERT):
+                continue
+            labels = [n.get_name() for n in descendants(window) if n.get_role() == Atspi.Role.LABEL]
+            labels = [t for t in labels if t]
+            if labels:
+                return labels
+        return None
+
+
+def text_of(node):
+    return Atspi.Text.get_text(node, 0, -1)
+
+
+def check_lines(window, case, expected, sample=None):
+    """Each line through GetTextAtOffset by line, from its start, its middle
+    and its end: the line with its break, and the offsets of both ends."""
+    lines = expected.split("\n")
+    starts = []
+    offset = 0
+    for line in lines:
+        starts.append(offset)
+        offset += len(line) + 1
+    indices = range(len(lines)) if sample is None else sample
+    for i in indices:
+        line, start = lines[i], starts[i]
+        last = i == len(lines) - 1
+        want = line if last else line + "\n"
+        for at in sorted({start, start + len(line) // 2, start + len(line)}):
+            got = Atspi.Text.get_text_at_offset(window.list, at, LINE)
+            check((got.content, got.start_offset, got.end_offset) == (want, start, start + len(want)),
+                  f"{case}: line {i + 1} at offset {at}: {(got.content, got.start_offset, got.end_offset)!r}, "
+                  f"expected {(want, start, start + len(want))!r}")
+        if not last:
+            got = Atspi.Text.get_text_at_offset(window.list, start + len(line), CHAR)
+            check((got.content, got.start_offset) == ("\n", start + len(line)),
+                  f"{case}: the character after line {i + 1} is {got.content!r} at {got.start_offset}")
+
+
+def check_text(window, case, expected, sample=None):
+    got = text_of(window.list)
+    if not check(got == expected, f"{case}: the list reads {got[:80]!r}..., expected {expected[:80]!r}..."):
+        return
+    check(Atspi.Text.get_character_count(window.list) == len(expected), f"{case}: character count")
+    check(Atspi.Text.get_caret_offset(window.list) == len(expected), f"{case}: the caret after a paste is at the end")
+    # A piece from the middle, across line breaks, as the reader asks for it.
+    middle = len(expected) // 3
+    check(Atspi.Text.get_text(window.list, middle, middle + 7) == expected[middle:middle + 7],
+          f"{case}: text from {middle} to {middle + 7}")
+    check_lines(window, case, expected, sample)
+
+
+def check_failing_line(window, case, text, bad_line):
+    """Calculate on a bad line: the box's text is read; once it is dismissed
+    the line is selected, and caret, selection and line agree."""
+    expected = window.paste(text)
+    window.key("F5")
+    labels = wait_until(window.error_box_text, f"{case}: the error box")
+    lines = expected.split("\n")
+    message = f"'{lines[bad_line - 1]}' は浮動小数点数ではありません."
+    check(message in labels, f"{case}: the error box reads {labels!r}, expected {message!r}")
+    window.key("Return")
+    wait_until(lambda: window.error_box_text() is None, f"{case}: the box to close")
+    start = sum(len(line) + 1 for line in lines[:bad_line - 1])
+    end = start + len(lines[bad_line - 1])
+    selection = wait_until(lambda: Atspi.Text.get_n_selections(window.list) == 1
+                           and Atspi.Text.get_selection(window.list, 0), f"{case}: a selection")
+    check((selection.start_offset, selection.end_offset) == (start, end),
+          f"{case}: selection {selection.start_offset}..{selection.end_offset}, expected {start}..{end}")
+    check(Atspi.Text.get_text(window.list, selection.start_offset, selection.end_offset) == lines[bad_line - 1],
+          f"{case}: the selected text is the bad line")
+    caret = Atspi.Text.get_caret_offset(window.list)
+    check(caret == start, f"{case}: the caret at {caret}, expected the line's start {start}")
+    got = Atspi.Text.get_text_at_offset(window.list, caret, LINE)
+    check(got.content == lines[bad_line - 1] + "\n", f"{case}: the line at the caret reads {got.content!r}")
+
+
+def large_text():
+    """Enough lines for many shared paragraphs, one line long enough to end a
+    paragraph by its characters, and every kind of break."""
+    rng = random.Random(17)
+    breaks = ["\r\n", "\n", "\r"]
+    pieces = []
+    for i in range(3000):
+        line = "0." + "5" * 2500 if i == 700 else f"{rng.randint(0, 10**rng.randint(1, 12))}.{rng.randint(0, 99)}"
+        pieces.append(line + breaks[i % 3] if i < 2999 else line)
+    return "".join(pieces)
+
+
+def main():
+    program = sys.argv[1]
+    window = Window(program)
+    try:
+        check(window.list.get_name() == LIST_NAME and window.total.get_name() == TOTAL_NAME, "names")
+        check(window.list.get_state_set().contains(Atspi.StateType.MULTI_LINE), "the list is multi-line")
+        check(text_of(window.total) == "0.0", "the total field reads its text")
+
+        # The issue's list, with each kind of line break; the total is read
+        # from the field named for it.
+        for case, text in [("CR LF", "12\r\n3\r\n45\r\n0.5"), ("lone CR", "12\r3\r45\r0.5"),
+                           ("lone LF", "12\n3\n45\n0.5")]:
+            check_text(window, case, window.paste(text))
+        window.key("F5")
+        try:
+            wait_until(lambda: text_of(window.total) == "60.5", "the total", seconds=10)
+        except AssertionError:
+            check(False, f"the total reads {text_of(window.total)!r}, expected '60.5'")
+
+        # A break at the end leaves an empty last line; a word is read up to
+        # the line's end.
+        expected = window.paste("1.5 2\r\n\r\n7\r")
+        check_text(window, "empty lines", expected)
+        got = Atspi.Text.get_text_at_offset(window.list, 4, WORD)
+        check(got.content.rstrip("\n") == "2" and got.start_offset == 4,
+              f"empty lines: the word at 4 is {got.content!r} at {got.start_offset}")
+
+        # Characters that separate lines elsewhere are characters of their
+        # line here: the field keeps them apart from its own breaks.
+        check_text(window, "U+2028 and U+2029 in a line", window.paste("1\u20282\n3\u20294\r\n5\u2028"))
+
+        # Many shared paragraphs: every line where paragraphs meet, and a
+        # sample of the others.
+        text = large_text()
+        count = len(lines_of(text))
+        sample = sorted({0, 1, 699, 700, 701, count - 2, count - 1}
+                        | {k * 32 + d for k in range(count // 32) for d in (-1, 0, 1) if 0 <= k * 32 + d < count}
+                        | set(random.Random(2).sample(range(count), 40)))
+        check_text(window, "packed", window.paste(text), sample)
+
+        # Edits through the reader's own editing calls land where its
+        # offsets say, in shared paragraphs too, and read back as lines.
+        expected = window.paste("\r\n".join(str(n) for n in range(100)))
+        for case, edit in [
+            ("a line inserted mid-paragraph", lambda t: (t.index("\n40\n") + 1, "x\r\ny\n", None)),
+            ("a break deleted between paragraphs", lambda t: (t.index("\n32\n"), "", t.index("\n32\n") + 1)),
+            ("a range across paragraphs replaced", lambda t: (t.index("60"), "5\r6", t.index("70"))),
+            ("a U+2028 inserted into a line", lambda t: (t.index("88") + 1, "\u2028", None)),
+        ]:
+            at, inserted, to = edit(expected)
+            if to is None:
+                Atspi.EditableText.insert_text(window.list, at, inserted, len(inserted))
+                to = at
+            elif inserted:
+                Atspi.EditableText.delete_text(window.list, at, to)
+                Atspi.EditableText.insert_text(window.list, at, inserted, len(inserted))
+            else:
+                Atspi.EditableText.delete_text(window.list, at, to)
+            expected = expected[:at] + "\n".join(lines_of(inserted)) + expected[to:]
+            wait_until(lambda: text_of(window.list) == expected, case, seconds=5)
+            check_lines(window, case, expected)
+
+        # The caret and the selection the reader sets are where the user
+        # types, in and across shared paragraphs.
+        expected = window.paste("\r\n".join(str(n) for n in range(100)))
+        window.key("Tab")
+        wait_until(lambda: window.list.get_state_set().contains(Atspi.StateType.FOCUSED), "the list's focus")
+        for case, where, keys, typed in [
+            ("typed mid-paragraph", lambda t: (t.index("\n40\n") + 2, None), ["5"], "5"),
+            ("a new line typed at a paragraph's end", lambda t: (t.index("\n32\n"), None), ["Return", "8"], "\n8"),
+            ("typed over a selection across paragraphs", lambda t: (t.index("\n30\n"), t.index("\n70\n") + 2),
+             ["9"], "9"),
+            ("Shift+Enter", lambda t: (t.index("\n95\n"), None), ["shift+Return"], "\n"),
+        ]:
+            start, end = where(expected)
+            if end is None:
+                Atspi.Text.set_caret_offset(window.list, start)
+                wait_until(lambda: Atspi.Text.get_caret_offset(window.list) == start, f"{case}: the caret")
+                end = start
+            else:
+                Atspi.Text.set_selection(window.list, 0, start, end)
+                selection = wait_until(lambda: Atspi.Text.get_n_selections(window.list) == 1
+                                       and Atspi.Text.get_selection(window.list, 0), f"{case}: the selection")
+                check((selection.start_offset, selection.end_offset) == (start, end), f"{case}: the selection set")
+            window.key(*keys)
+            expected = expected[:start] + typed + expected[end:]
+            wait_until(lambda: text_of(window.list) == expected, case, seconds=5)
+            check(Atspi.Text.get_caret_offset(window.list) == start + len(typed), f"{case}: the caret after typing")
+            check_lines(window, case, expected)
+
+        # The failing line selected after the box, in a short list and deep
+        # in shared paragraphs.
+        check_failing_line(window, "short list", "12\r\n3\r\nabc\r\n0.5", 3)
+        bad = lines_of(text)
+        bad[2100] = "x" + bad[2100]
+        check_failing_line(window, "packed", "\r\n".join(bad), 2101)
+    finally:
+        window.close()
+
+    if failures:
+        print(f"{len(failures)} failed checks", file=sys.stderr)
+        return 1
+    print("accessibility: all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
