@@ -48,7 +48,7 @@ class OpenDroppedFile : public QObject {
     if (drop->mimeData() == nullptr || !drop->mimeData()->hasUrls()) return false;
     // The names come from the other program, a round trip each time: asked
     // for when the drag enters and when it is dropped, not at every move.
-    if (type != QEvent::DragMove) file_ = OneLocalFile(*drop);
+    if (type != QEvent::DragMove) file_ = Answer(*drop);
     if (!file_) {
       drop->ignore();
       return true;
@@ -64,7 +64,7 @@ class OpenDroppedFile : public QObject {
   }
 
  private:
-  static std::optional<zoruka::form::DropTaken> OneLocalFile(const QDropEvent& drop) {
+  static std::optional<zoruka::form::DropTaken> Answer(const QDropEvent& drop) {
     zoruka::form::DropOffer offer;
     const Qt::DropActions actions = drop.possibleActions();
     offer.copy = actions.testFlag(Qt::CopyAction);
@@ -117,10 +117,10 @@ TForm1::TForm1(QWidget* parent)
   resize(kClientWidth, kClientHeight + MainMenu1->heightForWidth(kClientWidth));
   move(kPosition);
 
-  // The handlers run as the form's commands, each with its busy cursor and
-  // its error box.
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
-  Bind(K3, &TForm1::K3Click);
+  // The handlers are the form's steps; run as commands, they end in the
+  // error box when they fail.
+  connect(Button1, &QPushButton::clicked, this, [this] { form_.RunCalculation([this] { Button1Click(Button1); }); });
+  connect(K3, &QAction::triggered, this, [this] { form_.RunCalculation([this] { K3Click(K3); }); });
   Bind(K1, &TForm1::K1Click);
   Bind(K2, &TForm1::K2Click);
   Bind(Close1, &TForm1::Close1Click);
@@ -134,20 +134,22 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::Bind(QAction* item, void (TForm1::*handler)(TObject*)) {
-  connect(item, &QAction::triggered, this, [this, item, handler] { (this->*handler)(item); });
+  connect(item, &QAction::triggered, this, [this, item, handler] {
+    zoruka::form::RunCommand(*this, [this, item, handler] { (this->*handler)(item); });
+  });
 }
 
-void TForm1::Button1Click(TObject* /*Sender*/) { form_.Calculate(); }
+void TForm1::Button1Click(TObject* /*Sender*/) { form_.SumIntoTotal(); }
 
-void TForm1::K1Click(TObject* /*Sender*/) { form_.Paste(); }
+void TForm1::K1Click(TObject* /*Sender*/) { form_.PasteClipboard(); }
 
-void TForm1::K2Click(TObject* /*Sender*/) { form_.CopyTotal(); }
+void TForm1::K2Click(TObject* /*Sender*/) { form_.CopyWholeTotal(); }
 
 void TForm1::K3Click(TObject* Sender) { Button1Click(Sender); }
 
 void TForm1::Close1Click(TObject* /*Sender*/) { close(); }
 
-void TForm1::Open1Click(TObject* /*Sender*/) { form_.Open(); }
+void TForm1::Open1Click(TObject* /*Sender*/) { form_.OpenChosenFile(); }
 
 void TForm1::FormCreate(TObject* /*Sender*/) {
   auto* drops = new OpenDroppedFile(this, [this](const std::string& path) { form_.OpenFile(path); });

@@ -33,59 +33,52 @@ void RunCommand(FormView& view, const std::function<void()>& command) {
   }
 }
 
-void Form::Calculate() {
-  try {
-    const Busy busy(view_);
-    // The text lines, summed as zoruka-sum sums a file, so that both give one
-    // total for one text.
-    const std::string total = listio::SumText(view_.ListLines(), view_.DecimalSeparator());
-    if (view_.TotalText() != total) view_.SetTotalText(total);
-  } catch (const Exception& failure) {
-    // The box as for any command; once it is gone, the line it speaks of is
-    // shown selected, and the focus is left where the user had it.
-    view_.ShowErrorBox(ErrorBoxText(failure));
-    if (failure.Line() != 0) view_.SelectListLine(failure.Line());
-  }
-}
-
-void Form::Paste() {
-  RunCommand(view_, [this] {
-    const Busy busy(view_);
-    view_.SetListText(view_.ClipboardText(), Caret::kAtEnd);
-  });
-}
-
-void Form::CopyTotal() {
-  RunCommand(view_, [this] {
-    view_.SelectWholeTotal();
-    // A copy of an empty selection is no copy, as with a field's own Copy;
-    // an empty text would instead take away whatever the clipboard held.
-    const std::string text = view_.TotalText();
-    if (!text.empty()) view_.SetClipboardText(text);
-  });
-}
-
-void Form::Open() {
-  RunCommand(view_, [this] {
-    const std::optional<std::string> chosen = view_.AskFileToOpen(file_name_);
-    if (chosen) Load(*chosen);
-  });
-}
-
-void Form::OpenFile(std::string_view path) {
-  RunCommand(view_, [this, path] { Load(path); });
-}
-
-void Form::Load(std::string_view path) {
+void Form::SumIntoTotal() {
   const Busy busy(view_);
-  // Remembered before the file is opened: a path that fails is still the one
-  // the dialog is given next time.
+  // The text lines, summed as zoruka-sum sums a file, so that both give one
+  // total for one text.
+  const std::string total = listio::SumText(view_.ListLines(), view_.DecimalSeparator());
+  if (view_.TotalText() != total) view_.SetTotalText(total);
+}
+
+void Form::PasteClipboard() {
+  const Busy busy(view_);
+  view_.SetListText(view_.ClipboardText(), Caret::kAtEnd);
+}
+
+void Form::CopyWholeTotal() {
+  view_.SelectWholeTotal();
+  // A copy of an empty selection is no copy, as with a field's own Copy;
+  // an empty text would instead take away whatever the clipboard held.
+  const std::string text = view_.TotalText();
+  if (!text.empty()) view_.SetClipboardText(text);
+}
+
+void Form::OpenChosenFile() {
+  const std::optional<std::string> chosen = view_.AskFileToOpen(file_name_);
+  if (chosen) LoadFile(*chosen);
+}
+
+void Form::LoadFile(std::string_view path) {
+  const Busy busy(view_);
   file_name_ = path;
   const std::string text = view_.FileText(listio::LoadListFile(file_name_));
   // The same text again leaves the field alone, caret and scroll position
   // included.
   if (text != view_.ListText()) view_.SetListText(text, Caret::kAtStart);
   view_.SetCaption(file_name_);
+}
+
+void Form::RunCalculation(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Exception& failure) {
+    // The box as for any command; once it is gone, the line it speaks of is
+    // shown selected, and the focus is left where the user had it. The busy
+    // indicator ended with the step.
+    view_.ShowErrorBox(ErrorBoxText(failure));
+    if (failure.Line() != 0) view_.SelectListLine(failure.Line());
+  }
 }
 
 }  // namespace zoruka::form

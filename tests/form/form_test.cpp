@@ -134,6 +134,27 @@ TEST(Calculate, FailureOnNoLineSelectsNothing) {
   EXPECT_EQ(view.log, (Log{"busy", "idle", "box " + std::string(msg::kMemoTooLarge) + "."}));
 }
 
+// A front end's handlers call the steps and leave the failure to whoever
+// runs them: no box, and the busy indicator has ended.
+TEST(Steps, LetTheFailureEscape) {
+  FakeView view;
+  view.list = "1\r\nabc";
+  Form form(view);
+  EXPECT_THROW(form.SumIntoTotal(), EConvertError);
+  EXPECT_THROW(form.LoadFile("/nonexistent/list.txt"), EFOpenError);
+  EXPECT_EQ(view.log, (Log{"busy", "idle", "busy", "idle"}));
+  EXPECT_EQ(form.FileName(), "/nonexistent/list.txt");
+}
+
+// A handler run as Calculate runs its own step.
+TEST(Calculate, RunsAFrontEndsHandlerTheSameWay) {
+  FakeView view;
+  view.list = "1\r\nabc";
+  Form form(view);
+  form.RunCalculation([&] { form.SumIntoTotal(); });
+  EXPECT_EQ(view.log, (Log{"busy", "idle", "box " + FailureOf("1\nabc", '.').box, "select 2"}));
+}
+
 TEST(Paste, ReplacesTheListWithTheClipboardsText) {
   // No line break is changed on the way.
   for (const std::string text : {"1\r\n2", "1\n2\r3\r\n", "１２\nｶﾅ"}) {
