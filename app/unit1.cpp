@@ -193,9 +193,10 @@ std::string TForm1::ClipboardText() const { return zoruka::app::ClipboardText();
 
 void TForm1::SetClipboardText(std::string_view text) { zoruka::app::SetClipboardText(text); }
 
-std::optional<std::string> TForm1::AskFileToOpen(std::string_view remembered) {
+void TForm1::RememberFileName(std::string_view path) { OpenDialog1->FileName = FromUtf8(path); }
+
+std::optional<std::string> TForm1::AskFileToOpen() {
   const zoruka::app::KeepActiveWindow keep;
-  OpenDialog1->FileName = FromUtf8(remembered);
   if (!OpenDialog1->Execute()) return std::nullopt;
   return ToUtf8(OpenDialog1->FileName);
 }

@@ -62,7 +62,8 @@ class TForm1 : public QMainWindow, private zoruka::form::FormView {
   void SelectWholeTotal() override;
   std::string ClipboardText() const override;
   void SetClipboardText(std::string_view text) override;
-  std::optional<std::string> AskFileToOpen(std::string_view remembered) override;
+  void RememberFileName(std::string_view path) override;
+  std::optional<std::string> AskFileToOpen() override;
   void SetCaption(std::string_view caption) override;
   void ShowErrorBox(std::string_view text) override;
   void SetBusy(bool busy) override;

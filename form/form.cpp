@@ -55,18 +55,18 @@ void Form::CopyWholeTotal() {
 }
 
 void Form::OpenChosenFile() {
-  const std::optional<std::string> chosen = view_.AskFileToOpen(file_name_);
+  const std::optional<std::string> chosen = view_.AskFileToOpen();
   if (chosen) LoadFile(*chosen);
 }
 
 void Form::LoadFile(std::string_view path) {
   const Busy busy(view_);
-  file_name_ = path;
-  const std::string text = view_.FileText(listio::LoadListFile(file_name_));
+  view_.RememberFileName(path);
+  const std::string text = view_.FileText(listio::LoadListFile(std::string(path)));
   // The same text again leaves the field alone, caret and scroll position
   // included.
   if (text != view_.ListText()) view_.SetListText(text, Caret::kAtStart);
-  view_.SetCaption(file_name_);
+  view_.SetCaption(path);
 }
 
 void Form::RunCalculation(const std::function<void()>& step) {

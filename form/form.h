@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <string>
 #include <string_view>
 
 #include "form/view.h"
@@ -32,11 +31,11 @@ class Form {
   // Selects the total's whole text and puts it on the clipboard; an empty
   // total leaves the clipboard as it was.
   void CopyWholeTotal();
-  // Asks for a file, starting from FileName, and loads the one chosen.
+  // Asks for a file and loads the one chosen.
   void OpenChosenFile();
   // Loads `path` into the list, unless its text is the list's already, and
-  // shows the path in the caption. FileName becomes `path` first, so that a
-  // path that fails is still the one the dialog starts from next time; a
+  // shows the path in the caption. The dialog remembers `path` first, so
+  // that a path that fails is still the one it starts from next time; a
   // failure leaves the list and the caption as they were.
   void LoadFile(std::string_view path);
 
@@ -51,12 +50,8 @@ class Form {
   // A file dropped on the window opens as a chosen one does.
   void OpenFile(std::string_view path) { RunCommand(view_, [this, path] { LoadFile(path); }); }
 
-  // The name the open dialog starts from: the last file opened or tried.
-  const std::string& FileName() const noexcept { return file_name_; }
-
  private:
   FormView& view_;
-  std::string file_name_;
 };
 
 }  // namespace zoruka::form

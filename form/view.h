@@ -43,9 +43,12 @@ class FormView {
   virtual std::string ClipboardText() const = 0;
   virtual void SetClipboardText(std::string_view text) = 0;
 
-  // Asks for a file to open, the dialog starting from `remembered` (empty
-  // at first). The chosen full path, or nothing when the user cancelled.
-  virtual std::optional<std::string> AskFileToOpen(std::string_view remembered) = 0;
+  // The open dialog's file name: it starts from the last one remembered
+  // (none at first).
+  virtual void RememberFileName(std::string_view path) = 0;
+  // Asks for a file to open. The chosen full path, which the dialog then
+  // remembers, or nothing when the user cancelled.
+  virtual std::optional<std::string> AskFileToOpen() = 0;
 
   // The window's caption: a file's full path, shown exactly.
   virtual void SetCaption(std::string_view caption) = 0;

@@ -157,7 +157,8 @@ class RecordingView : public zoruka::form::FormView {
   void SelectWholeTotal() override {}
   std::string ClipboardText() const override { return zoruka::app::ClipboardText(); }
   void SetClipboardText(std::string_view text) override { zoruka::app::SetClipboardText(text); }
-  std::optional<std::string> AskFileToOpen(std::string_view /*remembered*/) override { return std::nullopt; }
+  void RememberFileName(std::string_view /*path*/) override {}
+  std::optional<std::string> AskFileToOpen() override { return std::nullopt; }
   void SetCaption(std::string_view /*caption*/) override {}
   void ShowErrorBox(std::string_view /*text*/) override {}
   void SetBusy(bool /*busy*/) override {}

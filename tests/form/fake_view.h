@@ -23,7 +23,9 @@ class FakeView : public FormView {
   char separator = '.';
   // What the next dialogs answer, in turn; nothing for Cancel.
   std::vector<std::optional<std::string>> answers;
-  // What each dialog started from.
+  // The dialog's remembered name, and what each dialog started from. The
+  // dialog leaves remembering its choice to the form.
+  std::string remembered;
   std::vector<std::string> dialog_starts;
   std::vector<std::string> boxes;
   int busy = 0;
@@ -64,8 +66,12 @@ class FakeView : public FormView {
     log.push_back("clipboard " + *clipboard);
   }
 
-  std::optional<std::string> AskFileToOpen(std::string_view remembered) override {
-    dialog_starts.emplace_back(remembered);
+  void RememberFileName(std::string_view path) override {
+    remembered = path;
+    log.push_back("remember " + remembered);
+  }
+  std::optional<std::string> AskFileToOpen() override {
+    dialog_starts.push_back(remembered);
     log.push_back("dialog");
     if (answers.empty()) return std::nullopt;
     std::optional<std::string> answer = answers.front();

@@ -142,8 +142,8 @@ TEST(Steps, LetTheFailureEscape) {
   Form form(view);
   EXPECT_THROW(form.SumIntoTotal(), EConvertError);
   EXPECT_THROW(form.LoadFile("/nonexistent/list.txt"), EFOpenError);
-  EXPECT_EQ(view.log, (Log{"busy", "idle", "busy", "idle"}));
-  EXPECT_EQ(form.FileName(), "/nonexistent/list.txt");
+  EXPECT_EQ(view.log, (Log{"busy", "idle", "busy", "remember /nonexistent/list.txt", "idle"}));
+  EXPECT_EQ(view.remembered, "/nonexistent/list.txt");
 }
 
 // A handler run as Calculate runs its own step.
@@ -231,8 +231,8 @@ TEST_F(OpenTest, LoadsTheChosenFileAndShowsItsPath) {
   EXPECT_EQ(view_.list, "1\r\n2\r\n3\r\n");
   EXPECT_EQ(view_.caret, Caret::kAtStart);
   EXPECT_EQ(view_.caption, path);
-  EXPECT_EQ(form_.FileName(), path);
-  EXPECT_EQ(view_.log, (Log{"dialog", "busy", "list", "caption " + path, "idle"}));
+  EXPECT_EQ(view_.remembered, path);
+  EXPECT_EQ(view_.log, (Log{"dialog", "busy", "remember " + path, "list", "caption " + path, "idle"}));
   EXPECT_EQ(view_.dialog_starts, (Log{""}));
 }
 
@@ -241,7 +241,7 @@ TEST_F(OpenTest, CancelChangesNothing) {
   view_.answers = {std::nullopt};
   form_.Open();
   EXPECT_EQ(view_.log, (Log{"dialog"}));
-  EXPECT_EQ(form_.FileName(), "");
+  EXPECT_EQ(view_.remembered, "");
 }
 
 TEST_F(OpenTest, TheSameTextLeavesTheListAlone) {
@@ -268,7 +268,7 @@ TEST_F(OpenTest, RemembersTheNameWhenTheOpenFails) {
   EXPECT_EQ(view_.boxes, (Log{FormatMessage(msg::kFileOpenError, {Missing()}) + "."}));
   EXPECT_EQ(view_.list, "8\r\n");
   EXPECT_EQ(view_.caption, good);
-  EXPECT_EQ(form_.FileName(), Missing());
+  EXPECT_EQ(view_.remembered, Missing());
   EXPECT_EQ(view_.busy, 0);
 
   form_.Open();
