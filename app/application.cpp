@@ -1,7 +1,5 @@
 #include "app/application.h"
 
-#include <cxxabi.h>
-
 #include <QCursor>
 #include <QEvent>
 #include <QFont>
@@ -13,11 +11,7 @@
 #include <QString>
 #include <QTranslator>
 
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <typeinfo>
-
+#include "form/startup.h"
 #include "platform/decimal_separator.h"
 #include "platform/program.h"
 
@@ -29,29 +23,11 @@ namespace {
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// The class name a failure shows: ours carry theirs; any other is the
-// demangled name of its type.
-std::string ClassNameOf(const std::exception& failure) {
-  if (const auto* ours = dynamic_cast<const Exception*>(&failure)) return ours->ClassName();
-  const char* mangled = typeid(failure).name();
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled != nullptr ? demangled : mangled;
-  std::free(demangled);
-  return name;
-}
-
-std::string MessageOf(const std::exception& failure) {
-  if (const auto* ours = dynamic_cast<const Exception*>(&failure)) return ours->Message();
-  return failure.what();
-}
-
 // The program file's name, as the system started it.
 std::string ModuleName(const char* program_path) { return platform::ProgramFileName(program_path); }
 
 void ShowStartupFailure(const std::exception& failure, const char* program_path) {
-  const std::string text =
-      StartupFailureText(ClassNameOf(failure), ModuleName(program_path), &failure, MessageOf(failure));
+  const std::string text = form::StartupFailureText(failure, ModuleName(program_path));
   QMessageBox box(QMessageBox::Critical, FromUtf8(msg::kStartupFailureCaption), FromUtf8(text), QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
@@ -123,9 +99,13 @@ void SetUpApplication(QApplication& app) {
   LoadStandardTexts(app);
 }
 
-BusyCursor::BusyCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-
-BusyCursor::~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+void SetBusyCursor(bool busy) {
+  if (busy) {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  } else {
+    QGuiApplication::restoreOverrideCursor();
+  }
+}
 
 KeepActiveWindow::KeepActiveWindow() : window_(QApplication::activeWindow()) {}
 
@@ -133,35 +113,15 @@ KeepActiveWindow::~KeepActiveWindow() {
   if (window_ != nullptr && window_->isVisible()) window_->activateWindow();
 }
 
-void RunCommand(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const Exception& failure) {
-    ShowException(failure);
-  }
-}
+void ShowException(const Exception& failure) { ShowErrorBox(ErrorBoxText(failure)); }
 
-void ShowException(const Exception& failure) {
-  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle), FromUtf8(ErrorBoxText(failure)),
-                  QMessageBox::Ok);
+void ShowErrorBox(std::string_view text) {
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle), FromUtf8(text), QMessageBox::Ok);
   // The message quotes the user's text, which must not be taken for markup.
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   const KeepActiveWindow keep;
   box.exec();
-}
-
-std::string StartupFailureText(std::string_view class_name, std::string_view module_name, const void* address,
-                               std::string_view message) {
-  char where[2 * sizeof(void*) + 1];
-  std::snprintf(where, sizeof where, "%0*llX", static_cast<int>(2 * sizeof(void*)),
-                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
-  const bool needs_stop = !message.empty() && message.back() != '.';
-  try {
-    return FormatMessage(msg::kStartupFailure, {class_name, module_name, where, message, needs_stop ? "." : ""});
-  } catch (const Exception& too_long) {
-    return FormatMessage(msg::kStartupFailure, {too_long.ClassName(), module_name, where, too_long.Message(), "."});
-  }
 }
 
 int Start(QApplication& app, const char* program_path, const FormFactory& make_main_window) {

@@ -61,17 +61,10 @@ QIcon MainIcon();
 // start-up does before the window.
 void SetUpApplication(QApplication& app);
 
-// Shows the busy cursor over the program's windows for as long as it lives,
-// so that a command that takes seconds on a long list shows that it runs.
-// Ends before the error box comes up, since the failure leaves the command
-// through it.
-class BusyCursor {
- public:
-  BusyCursor();
-  ~BusyCursor();
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
+// Shows the busy cursor over the program's windows, or takes it away, so
+// that a command that takes seconds on a long list shows that it runs. Calls
+// come in pairs and may nest.
+void SetBusyCursor(bool busy);
 
 // Gives the activation back, when it ends, to the window that was active
 // when it began, as a modal box or dialog ends: the platform leaves that to
@@ -87,18 +80,12 @@ class KeepActiveWindow {
   QPointer<QWidget> window_;
 };
 
-// Runs a command; a failure it lets escape ends it and is shown in the
-// error box.
-void RunCommand(const std::function<void()>& command);
+// The error box: `text` as it stands, under the application title, with the
+// stop icon and an OK button, modal to the whole application.
+void ShowErrorBox(std::string_view text);
 
-// The error box: the failure's message and one full stop, under the
-// application title, with the stop icon and an OK button, modal to the whole
-// application.
+// The error box for a failure: its message and one full stop.
 void ShowException(const Exception& failure);
-
-// The text of the box that a failure escaping start-up gives.
-std::string StartupFailureText(std::string_view class_name, std::string_view module_name, const void* address,
-                               std::string_view message);
 
 using FormFactory = std::function<std::unique_ptr<QWidget>()>;
 

@@ -1,26 +1,16 @@
-// The Paste and Copy total commands, on the window's two fields.
+// The clipboard's text, as the form's Paste and Copy total commands take it.
 #pragma once
 
-class QLineEdit;
-class QPlainTextEdit;
-class QString;
+#include <string>
+#include <string_view>
 
 namespace zoruka::app {
 
-// Replaces the list field's whole text in one operation.
-using ReplaceListText = void (*)(QPlainTextEdit* list, const QString& text);
+// The clipboard's text as UTF-8, no line break changed; empty when the
+// clipboard holds no text (a picture, other data, nothing).
+std::string ClipboardText();
 
-// Replaces the list field's whole text with the clipboard's text as it
-// stands: no line break is changed on the way. A clipboard without text
-// leaves the field empty. Nothing is reported. The text goes in through
-// `replace` when given (the window's own bulk set); else the field is
-// cleared and the text inserted in one piece, the caret after it. The
-// paste cannot be undone.
-void PasteReplacing(QPlainTextEdit* list, ReplaceListText replace = nullptr);
-
-// Selects the total field's whole text and puts it on the clipboard. The
-// text stays selected and the focus stays where it was. An empty field
-// leaves the clipboard as it was.
-void CopyWholeText(QLineEdit* total);
+// Puts `text` (UTF-8) on the clipboard as text.
+void SetClipboardText(std::string_view text);
 
 }  // namespace zoruka::app

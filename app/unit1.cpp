@@ -2,25 +2,21 @@
 
 #include <QByteArray>
 #include <QDropEvent>
-#include <QFile>
 #include <QList>
 #include <QMimeData>
 #include <QString>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 
 #include <functional>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "app/application.h"
+#include "app/clipboard_commands.h"
 #include "app/menu_keys.h"
 #include "app/ui_unit1.h"
-#include "app/clipboard_commands.h"
-#include "listio/file_loading.h"
-#include "listio/input_sum.h"
+#include "form/drop.h"
 
 namespace {
 
@@ -29,18 +25,20 @@ constexpr int kClientWidth = 137;
 constexpr int kClientHeight = 209;
 constexpr QPoint kPosition(200, 107);
 
-// The paste's way into the field: one replacement, the caret after the text.
-void ReplaceListText(QPlainTextEdit* list, const QString& text) {
-  static_cast<TMemo*>(list)->SetText(text, TMemo::Caret::kAtEnd);
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string ToUtf8(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// One local file dropped anywhere on the window is opened as the Open
-// command opens a chosen one. Drops of several files, or of a URL that is not
-// a local file, are refused everywhere, the fields included, which would
-// otherwise take the names as text; dragged text still goes into the fields.
+// Drags that carry files or URLs are answered as the form's rule says
+// (zoruka::form::TakeDrop), anywhere on the window, the fields included,
+// which would otherwise take the names as text; dragged text still goes into
+// the fields.
 class OpenDroppedFile : public QObject {
  public:
-  OpenDroppedFile(QObject* parent, std::function<void(const QString&)> open)
+  OpenDroppedFile(QObject* parent, std::function<void(const std::string&)> open)
       : QObject(parent), open_(std::move(open)) {}
 
   bool eventFilter(QObject* /*watched*/, QEvent* event) override {
@@ -50,38 +48,37 @@ class OpenDroppedFile : public QObject {
     if (drop->mimeData() == nullptr || !drop->mimeData()->hasUrls()) return false;
     // The names come from the other program, a round trip each time: asked
     // for when the drag enters and when it is dropped, not at every move.
-    if (type != QEvent::DragMove) file_ = OneLocalFile(*drop);
+    if (type != QEvent::DragMove) file_ = Answer(*drop);
     if (!file_) {
       drop->ignore();
       return true;
     }
-    drop->setDropAction(drop->possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::LinkAction);
+    drop->setDropAction(file_->action == zoruka::form::DropAction::kCopy ? Qt::CopyAction : Qt::LinkAction);
     drop->accept();
     if (type == QEvent::Drop) {
       // After the drop has ended: the other program waits for its answer,
       // and a long load or an error box must not hold it.
-      QTimer::singleShot(0, this, [this, path = *file_] { open_(path); });
+      QTimer::singleShot(0, this, [this, path = file_->path] { open_(path); });
     }
     return true;
   }
 
  private:
-  // The path of the one local file the drag carries, or nothing. Only a
-  // copy or a link is taken: a move would let the other program delete it.
-  static std::optional<QString> OneLocalFile(const QDropEvent& drop) {
-    if (!(drop.possibleActions() & (Qt::CopyAction | Qt::LinkAction))) return std::nullopt;
-    const QList<QUrl> urls = drop.mimeData()->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
-    return urls.front().toLocalFile();
+  static std::optional<zoruka::form::DropTaken> Answer(const QDropEvent& drop) {
+    zoruka::form::DropOffer offer;
+    const Qt::DropActions actions = drop.possibleActions();
+    offer.copy = actions.testFlag(Qt::CopyAction);
+    offer.link = actions.testFlag(Qt::LinkAction);
+    offer.move = actions.testFlag(Qt::MoveAction);
+    for (const QUrl& url : drop.mimeData()->urls()) {
+      offer.items.push_back({url.isLocalFile(), url.isLocalFile() ? ToUtf8(url.toLocalFile()) : std::string()});
+    }
+    return zoruka::form::TakeDrop(offer);
   }
 
-  std::function<void(const QString&)> open_;
-  std::optional<QString> file_;
+  std::function<void(const std::string&)> open_;
+  std::optional<zoruka::form::DropTaken> file_;
 };
-
-std::string_view View(const QByteArray& bytes) {
-  return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
 
 }  // namespace
 
@@ -120,89 +117,98 @@ TForm1::TForm1(QWidget* parent)
   resize(kClientWidth, kClientHeight + MainMenu1->heightForWidth(kClientWidth));
   move(kPosition);
 
-  // Calculate and Paste take seconds on a long list; Open shows its busy
-  // cursor itself, once the dialog has closed.
-  connect(Button1, &QPushButton::clicked, this, [this] { RunCalculate(&TForm1::Button1Click, Button1); });
-  connect(K3, &QAction::triggered, this, [this] { RunCalculate(&TForm1::K3Click, K3); });
-  Bind(K1, &TForm1::K1Click, Busy::kYes);
+  // The handlers are the form's steps; run as commands, they end in the
+  // error box when they fail.
+  connect(Button1, &QPushButton::clicked, this, [this] { form_.RunCalculation([this] { Button1Click(Button1); }); });
+  connect(K3, &QAction::triggered, this, [this] { form_.RunCalculation([this] { K3Click(K3); }); });
+  Bind(K1, &TForm1::K1Click);
   Bind(K2, &TForm1::K2Click);
   Bind(Close1, &TForm1::Close1Click);
   Bind(Open1, &TForm1::Open1Click);
   qApp->installEventFilter(new zoruka::app::MenuKeysFirst(this));
 
   Button1->setFocus(Qt::OtherFocusReason);
-  zoruka::app::RunCommand([this] { FormCreate(this); });
+  zoruka::form::RunCommand(*this, [this] { FormCreate(this); });
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::Bind(QAction* item, void (TForm1::*handler)(TObject*), Busy busy) {
-  connect(item, &QAction::triggered, this, [this, item, handler, busy] {
-    zoruka::app::RunCommand([this, item, handler, busy] {
-      std::optional<zoruka::app::BusyCursor> cursor;
-      if (busy == Busy::kYes) cursor.emplace();
-      (this->*handler)(item);
-    });
+void TForm1::Bind(QAction* item, void (TForm1::*handler)(TObject*)) {
+  connect(item, &QAction::triggered, this, [this, item, handler] {
+    zoruka::form::RunCommand(*this, [this, item, handler] { (this->*handler)(item); });
   });
 }
 
-void TForm1::RunCalculate(void (TForm1::*handler)(TObject*), TObject* sender) {
-  try {
-    const zoruka::app::BusyCursor busy;
-    (this->*handler)(sender);
-  } catch (const zoruka::Exception& failure) {
-    // The box as for any command; once it is gone, the line it speaks of is
-    // shown selected, and the focus is left where the user had it.
-    zoruka::app::ShowException(failure);
-    if (failure.Line() != 0) Memo1->SelectLine(failure.Line());
-  }
-}
+void TForm1::Button1Click(TObject* /*Sender*/) { form_.SumIntoTotal(); }
 
-void TForm1::Button1Click(TObject* /*Sender*/) {
-  // The field's text lines, not its wrapped display lines, summed as
-  // zoruka-sum sums a file, so that both give one total for one text.
-  const QByteArray text = Memo1->LinesUtf8();
-  const std::string total = zoruka::listio::SumText(View(text), zoruka::app::DecimalSeparator());
-  if (View(Edit1->text().toUtf8()) != total) {
-    Edit1->setText(QString::fromUtf8(total.data(), static_cast<qsizetype>(total.size())));
-  }
-}
+void TForm1::K1Click(TObject* /*Sender*/) { form_.PasteClipboard(); }
 
-void TForm1::K1Click(TObject* /*Sender*/) { zoruka::app::PasteReplacing(Memo1, &ReplaceListText); }
-
-void TForm1::K2Click(TObject* /*Sender*/) { zoruka::app::CopyWholeText(Edit1); }
+void TForm1::K2Click(TObject* /*Sender*/) { form_.CopyWholeTotal(); }
 
 void TForm1::K3Click(TObject* Sender) { Button1Click(Sender); }
 
 void TForm1::Close1Click(TObject* /*Sender*/) { close(); }
 
-void TForm1::Open1Click(TObject* /*Sender*/) {
-  const zoruka::app::KeepActiveWindow keep;
-  if (!OpenDialog1->Execute()) return;
-  OpenFile(OpenDialog1->FileName);
-}
-
-void TForm1::OpenFile(const QString& path) {
-  const zoruka::app::BusyCursor busy;
-  // Remembered before the file is opened: a path that fails is still the one
-  // the dialog is given next time.
-  OpenDialog1->FileName = path;
-  const std::string bytes = zoruka::listio::LoadListFile(QFile::encodeName(path).toStdString());
-  const QString text = TMemo::FromUtf8(bytes);
-  // The same text again leaves the field alone, caret and scroll position
-  // included.
-  if (text != Memo1->Text()) Memo1->SetText(text);
-  // Qt takes "[*]" in a title for the place of a modified mark; doubled, it
-  // stands for itself, and the caption is the path exactly.
-  setWindowTitle(QString(path).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
-}
+void TForm1::Open1Click(TObject* /*Sender*/) { form_.OpenChosenFile(); }
 
 void TForm1::FormCreate(TObject* /*Sender*/) {
-  auto* drops = new OpenDroppedFile(this, [this](const QString& path) {
-    zoruka::app::RunCommand([this, &path] { OpenFile(path); });
-  });
+  auto* drops = new OpenDroppedFile(this, [this](const std::string& path) { form_.OpenFile(path); });
   setAcceptDrops(true);
   installEventFilter(drops);
   Memo1->viewport()->installEventFilter(drops);
   Edit1->installEventFilter(drops);
 }
+
+std::string TForm1::ListLines() const {
+  // The field's text lines, not its wrapped display lines.
+  const QByteArray lines = Memo1->LinesUtf8();
+  return std::string(lines.constData(), static_cast<std::size_t>(lines.size()));
+}
+
+std::string TForm1::ListText() const { return ToUtf8(Memo1->Text()); }
+
+void TForm1::SetListText(std::string_view text, zoruka::form::Caret caret) {
+  Memo1->SetText(TMemo::FromUtf8(text),
+                 caret == zoruka::form::Caret::kAtEnd ? TMemo::Caret::kAtEnd : TMemo::Caret::kAtStart);
+}
+
+void TForm1::SelectListLine(std::size_t line) { Memo1->SelectLine(line); }
+
+std::string TForm1::FileText(std::string_view bytes) const {
+  // What the field makes of the bytes: bytes that are not UTF-8 show as
+  // U+FFFD, and a byte-order mark stays a character of the first line.
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                     QStringConverter::Flag::ConvertInitialBom);
+  const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  return decoder.hasError() ? ToUtf8(text) : std::string(bytes);
+}
+
+std::string TForm1::TotalText() const { return ToUtf8(Edit1->text()); }
+
+void TForm1::SetTotalText(std::string_view text) { Edit1->setText(FromUtf8(text)); }
+
+void TForm1::SelectWholeTotal() { Edit1->selectAll(); }
+
+std::string TForm1::ClipboardText() const { return zoruka::app::ClipboardText(); }
+
+void TForm1::SetClipboardText(std::string_view text) { zoruka::app::SetClipboardText(text); }
+
+void TForm1::RememberFileName(std::string_view path) { OpenDialog1->FileName = FromUtf8(path); }
+
+std::optional<std::string> TForm1::AskFileToOpen() {
+  const zoruka::app::KeepActiveWindow keep;
+  if (!OpenDialog1->Execute()) return std::nullopt;
+  return ToUtf8(OpenDialog1->FileName);
+}
+
+void TForm1::SetCaption(std::string_view caption) {
+  // Qt takes "[*]" in a title for the place of a modified mark; doubled, it
+  // stands for itself, and the caption is the path exactly.
+  setWindowTitle(FromUtf8(caption).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+}
+
+void TForm1::ShowErrorBox(std::string_view text) { zoruka::app::ShowErrorBox(text); }
+
+void TForm1::SetBusy(bool busy) { zoruka::app::SetBusyCursor(busy); }
+
+char TForm1::DecimalSeparator() const { return zoruka::app::DecimalSeparator(); }

@@ -3,15 +3,23 @@
 
 #include <QMainWindow>
 
+#include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/forms.h"
+#include "form/form.h"
+#include "form/view.h"
 
 namespace Ui {
 class TFORM1;
 }
 
-class TForm1 : public QMainWindow {
+// The form's first front end: its commands run on Qt's widgets, clipboard,
+// dialog and box.
+class TForm1 : public QMainWindow, private zoruka::form::FormView {
   Q_OBJECT
 
  public:
@@ -41,17 +49,27 @@ class TForm1 : public QMainWindow {
   void FormCreate(TObject* Sender);
 
  private:
-  enum class Busy { kNo, kYes };
-  void Bind(QAction* item, void (TForm1::*handler)(TObject*), Busy busy = Busy::kNo);
-  // Runs Calculate's handler as a command, with the busy cursor, whose
-  // failure on a line, after its box, leaves that line selected in the list.
-  void RunCalculate(void (TForm1::*handler)(TObject*), TObject* sender);
+  void Bind(QAction* item, void (TForm1::*handler)(TObject*));
 
-  // The Open command once it has a path, from the dialog or from a drop:
-  // FileName becomes `path`, the list takes the file's text and the caption
-  // shows the path. A failure leaves the list and the caption as they were.
-  void OpenFile(const QString& path);
+  // The form's view.
+  std::string ListLines() const override;
+  std::string ListText() const override;
+  void SetListText(std::string_view text, zoruka::form::Caret caret) override;
+  void SelectListLine(std::size_t line) override;
+  std::string FileText(std::string_view bytes) const override;
+  std::string TotalText() const override;
+  void SetTotalText(std::string_view text) override;
+  void SelectWholeTotal() override;
+  std::string ClipboardText() const override;
+  void SetClipboardText(std::string_view text) override;
+  void RememberFileName(std::string_view path) override;
+  std::optional<std::string> AskFileToOpen() override;
+  void SetCaption(std::string_view caption) override;
+  void ShowErrorBox(std::string_view text) override;
+  void SetBusy(bool busy) override;
+  char DecimalSeparator() const override;
 
   std::unique_ptr<Ui::TFORM1> ui_;
   std::unique_ptr<TOpenDialog> open_dialog_;
+  zoruka::form::Form form_{*this};
 };

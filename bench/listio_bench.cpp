@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "app/clipboard_commands.h"
 #include "listio/file_loading.h"
 
 namespace {
@@ -140,21 +139,16 @@ int main(int argc, char** argv) {
   TimeLoad("LoadListFile, LF (adjusted)", lf_path);
   TimeLoad("LoadListFile, CR LF (no copy)", crlf_path);
   TimeLoad("LoadListFile + QString::fromUtf8, LF", lf_path, true);
-  TimePaste("PasteReplacing (CR LF)", crlf, [](QPlainTextEdit* list) { zoruka::app::PasteReplacing(list); });
-  // For comparison, the bulk sets a window could pass to PasteReplacing.
-  TimePaste("setPlainText (CR LF)", crlf, [](QPlainTextEdit* list) {
-    zoruka::app::PasteReplacing(list, [](QPlainTextEdit* field, const QString& text) { field->setPlainText(text); });
-  });
+  // The bulk sets a plain field offers, for comparison with the window's
+  // own (window_bench's Paste).
+  TimePaste("setPlainText (CR LF)", crlf,
+            [](QPlainTextEdit* list) { list->setPlainText(QApplication::clipboard()->text()); });
   TimePaste("clear + insertPlainText (CR LF)", crlf, [](QPlainTextEdit* list) {
-    zoruka::app::PasteReplacing(list, [](QPlainTextEdit* field, const QString& text) {
-      field->clear();
-      field->insertPlainText(text);
-    });
+    list->clear();
+    list->insertPlainText(QApplication::clipboard()->text());
   });
-  TimePaste("document()->setPlainText (CR LF)", crlf, [](QPlainTextEdit* list) {
-    zoruka::app::PasteReplacing(
-        list, [](QPlainTextEdit* field, const QString& text) { field->document()->setPlainText(text); });
-  });
+  TimePaste("document()->setPlainText (CR LF)", crlf,
+            [](QPlainTextEdit* list) { list->document()->setPlainText(QApplication::clipboard()->text()); });
 
   std::remove(lf_path.c_str());
   std::remove(crlf_path.c_str());

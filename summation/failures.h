@@ -14,8 +14,6 @@ namespace msg {
 inline constexpr std::string_view kInvalidFloat = "'%s' は浮動小数点数ではありません";
 inline constexpr std::string_view kFloatOverflow = "浮動小数点数のｵｰﾊﾞｰﾌﾛｰ";
 inline constexpr std::string_view kResultTooLong = "結果が 4096 文字以上あります";
-inline constexpr std::string_view kStartupFailure = "%sがﾓｼﾞｭｰﾙ %s の\n%s で発生しました。\n%s%s\n";
-inline constexpr std::string_view kStartupFailureCaption = "ｱﾌﾟﾘｹｰｼｮﾝ ｴﾗｰ";
 }  // namespace msg
 
 // Messages are formatted into a buffer of this many bytes, terminator

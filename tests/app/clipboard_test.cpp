@@ -1,5 +1,5 @@
-// The Paste and Copy total commands on real fields and the real clipboard
-// (the offscreen platform keeps one inside the process).
+// The Paste and Copy total commands on the window's fields and the real
+// clipboard (the offscreen platform keeps one inside the process).
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -15,17 +15,20 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/clipboard_commands.h"
+#include "app/unit1.h"
+#include "form/form.h"
+#include "form/view.h"
 
 namespace {
 
+// The list's text lines: the field keeps several in one paragraph.
 QStringList BlockTexts(const QPlainTextEdit* list) {
-  QStringList lines;
-  for (QTextBlock block = list->document()->begin(); block.isValid(); block = block.next()) {
-    lines << block.text();
-  }
-  return lines;
+  return static_cast<const TMemo*>(list)->Text().split(QStringLiteral("\r\n"));
 }
 
 }  // namespace
@@ -48,21 +51,17 @@ class ClipboardTest : public QObject {
   void copyOfEmptyTotalKeepsClipboard();
 
  private:
-  std::unique_ptr<QWidget> window_;
+  std::unique_ptr<TForm1> window_;
   QPushButton* button_ = nullptr;
   QLineEdit* total_ = nullptr;
   QPlainTextEdit* list_ = nullptr;
 };
 
 void ClipboardTest::init() {
-  window_ = std::make_unique<QWidget>();
-  auto* layout = new QVBoxLayout(window_.get());
-  button_ = new QPushButton(QStringLiteral("計算"));
-  total_ = new QLineEdit(QStringLiteral("0.0"));
-  list_ = new QPlainTextEdit;
-  layout->addWidget(button_);
-  layout->addWidget(total_);
-  layout->addWidget(list_);
+  window_ = std::make_unique<TForm1>();
+  button_ = window_->Button1;
+  total_ = window_->Edit1;
+  list_ = window_->Memo1;
   window_->show();
   QVERIFY(QTest::qWaitForWindowActive(window_.get()));
 }
@@ -102,7 +101,7 @@ void ClipboardTest::pasteReplacesWholeText() {
   list_->setFocus();
   QGuiApplication::clipboard()->setText(clipboard);
 
-  zoruka::app::PasteReplacing(list_);
+  window_->K1Click(window_->K1);
 
   QCOMPARE(BlockTexts(list_), lines);
   QVERIFY(list_->textCursor().atEnd());
@@ -122,7 +121,7 @@ void ClipboardTest::pasteLeavesNothingToUndo() {
   QVERIFY(list_->document()->isUndoAvailable());
   QGuiApplication::clipboard()->setText(QStringLiteral("1\n2"));
 
-  zoruka::app::PasteReplacing(list_);
+  window_->K1Click(window_->K1);
 
   QVERIFY(!list_->document()->isUndoAvailable());
   list_->undo();
@@ -138,6 +137,36 @@ namespace {
 QPlainTextEdit* g_replaced_list = nullptr;
 QString g_replaced_text;
 int g_replace_calls = 0;
+
+// A front end whose bulk set of the list only records what it was given.
+class RecordingView : public zoruka::form::FormView {
+ public:
+  explicit RecordingView(QPlainTextEdit* list) : list_(list) {}
+
+  std::string ListLines() const override { return {}; }
+  std::string ListText() const override { return {}; }
+  void SetListText(std::string_view text, zoruka::form::Caret /*caret*/) override {
+    ++g_replace_calls;
+    g_replaced_list = list_;
+    g_replaced_text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  }
+  void SelectListLine(std::size_t /*line*/) override {}
+  std::string FileText(std::string_view bytes) const override { return std::string(bytes); }
+  std::string TotalText() const override { return {}; }
+  void SetTotalText(std::string_view /*text*/) override {}
+  void SelectWholeTotal() override {}
+  std::string ClipboardText() const override { return zoruka::app::ClipboardText(); }
+  void SetClipboardText(std::string_view text) override { zoruka::app::SetClipboardText(text); }
+  void RememberFileName(std::string_view /*path*/) override {}
+  std::optional<std::string> AskFileToOpen() override { return std::nullopt; }
+  void SetCaption(std::string_view /*caption*/) override {}
+  void ShowErrorBox(std::string_view /*text*/) override {}
+  void SetBusy(bool /*busy*/) override {}
+  char DecimalSeparator() const override { return '.'; }
+
+ private:
+  QPlainTextEdit* list_;
+};
 }  // namespace
 
 void ClipboardTest::pasteGoesThroughTheWindowsBulkSet() {
@@ -145,11 +174,8 @@ void ClipboardTest::pasteGoesThroughTheWindowsBulkSet() {
   QGuiApplication::clipboard()->setText(QStringLiteral("1\n2\r\n3"));
   g_replace_calls = 0;
 
-  zoruka::app::PasteReplacing(list_, [](QPlainTextEdit* list, const QString& text) {
-    ++g_replace_calls;
-    g_replaced_list = list;
-    g_replaced_text = text;
-  });
+  RecordingView view(list_);
+  zoruka::form::Form(view).Paste();
 
   QCOMPARE(g_replace_calls, 1);
   QCOMPARE(g_replaced_list, list_);
@@ -182,7 +208,7 @@ void ClipboardTest::pasteWithoutTextEmptiesList() {
   }
   list_->setPlainText(QStringLiteral("5\n6"));
 
-  zoruka::app::PasteReplacing(list_);
+  window_->K1Click(window_->K1);
 
   QVERIFY(list_->toPlainText().isEmpty());
   QCOMPARE(list_->document()->blockCount(), 1);
@@ -216,7 +242,7 @@ void ClipboardTest::copyTakesWholeTotal() {
   QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list_));
   QGuiApplication::clipboard()->setText(QStringLiteral("stale"));
 
-  zoruka::app::CopyWholeText(total_);
+  window_->K2Click(window_->K2);
 
   QCOMPARE(QGuiApplication::clipboard()->text(), total);
   QCOMPARE(total_->selectedText(), total);
@@ -230,7 +256,7 @@ void ClipboardTest::copyOfEmptyTotalKeepsClipboard() {
   total_->clear();
   QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
 
-  zoruka::app::CopyWholeText(total_);
+  window_->K2Click(window_->K2);
 
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
   QVERIFY(!total_->hasSelectedText());

@@ -39,6 +39,7 @@
 #include "listio/file_loading.h"
 #include "listio/line_breaks.h"
 #include "app/open_dialog.h"
+#include "form/startup.h"
 #include "summation/calculate.h"
 #include "platform/decimal_separator.h"
 #include "summation/failures.h"
@@ -1116,7 +1117,7 @@ void WindowTest::startupFailureText() {
   QFETCH(QString, message);
   QFETCH(QString, shown);
   int here = 0;
-  const std::string text = zoruka::app::StartupFailureText("EFOpenError", "zoruka", &here, message.toStdString());
+  const std::string text = zoruka::form::StartupFailureText("EFOpenError", "zoruka", &here, message.toStdString());
   const QString where = QStringLiteral("%1").arg(reinterpret_cast<quintptr>(&here), 16, 16, QLatin1Char('0')).toUpper();
   QCOMPARE(U8(text), QStringLiteral("EFOpenErrorがﾓｼﾞｭｰﾙ zoruka の\n%1 で発生しました。\n%2\n").arg(where, shown));
 }
