@@ -1,7 +1,6 @@
 #include "app/application.h"
 
 #include <cxxabi.h>
-#include <unistd.h>
 
 #include <QCursor>
 #include <QEvent>
@@ -19,7 +18,8 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "summation/decimal_separator.h"
+#include "platform/decimal_separator.h"
+#include "platform/program.h"
 
 namespace zoruka::app {
 
@@ -47,14 +47,7 @@ std::string MessageOf(const std::exception& failure) {
 }
 
 // The program file's name, as the system started it.
-std::string ModuleName(const char* program_path) {
-  char buffer[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  std::string path = n > 0 ? std::string(buffer, static_cast<std::size_t>(n))
-                           : std::string(program_path != nullptr ? program_path : "");
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string ModuleName(const char* program_path) { return platform::ProgramFileName(program_path); }
 
 void ShowStartupFailure(const std::exception& failure, const char* program_path) {
   const std::string text =

@@ -1,9 +1,6 @@
 // zoruka-sum: sums files or standard input with the window's arithmetic.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,10 +12,10 @@
 #include "listio/input_sum.h"
 #include "listio/line_breaks.h"
 #include "listio/read_bits.h"
-#include "summation/calculate.h"
-#include "summation/decimal_separator.h"
+#include "platform/console.h"
+#include "platform/decimal_separator.h"
+#include "summation/arith.h"
 #include "summation/failures.h"
-#include "summation/number_reading.h"
 
 #ifndef ZORUKA_VERSION
 #define ZORUKA_VERSION "0"
@@ -60,8 +57,7 @@ struct Options {
 };
 
 [[noreturn]] void UsageError(std::string_view what) {
-  std::fprintf(stderr, "zoruka-sum: %.*s\n%.*s", static_cast<int>(what.size()), what.data(),
-               static_cast<int>(kUsage.size()), kUsage.data());
+  zoruka::platform::WriteStandardError("zoruka-sum: " + std::string(what) + "\n" + std::string(kUsage));
   std::exit(2);
 }
 
@@ -81,10 +77,13 @@ Options ParseArguments(int argc, char** argv) {
     } else if (arg == "--") {
       only_files = true;
     } else if (arg == "--help" || arg == "-h") {
-      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      // Asked for and not delivered, the text fails nothing: nor does the
+      // version below.
+      zoruka::platform::WriteStandardOutput(kUsage);
       std::exit(0);
     } else if (arg == "--version") {
-      std::printf("zoruka-sum %s (%s arithmetic)\n", ZORUKA_VERSION, Arith::kName);
+      zoruka::platform::WriteStandardOutput("zoruka-sum " ZORUKA_VERSION " (" + std::string(Arith::kName) +
+                                            " arithmetic)\n");
       std::exit(0);
     } else if (arg.starts_with("--threads=")) {
       const std::string_view n = arg.substr(10);
@@ -112,7 +111,7 @@ Options ParseArguments(int argc, char** argv) {
 // too. To a file or a pipe the bytes go as they are, as the window's box
 // shows them.
 void Diagnose(std::string_view text) {
-  static const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  static const bool terminal = zoruka::platform::StandardErrorIsTerminal();
   std::string line = "zoruka-sum: ";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -131,7 +130,7 @@ void Diagnose(std::string_view text) {
     }
   }
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  zoruka::platform::WriteStandardError(line);
 }
 
 class Output {
@@ -143,19 +142,12 @@ class Output {
   }
   // Nobody can read a result that cannot be written: that fails the command.
   void Flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-      const ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const int error = n < 0 ? errno : EIO;  // a device that takes nothing
-        buffer_.clear();
-        Diagnose("write error: " + std::string(std::strerror(error)));
-        std::exit(1);
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    const std::optional<std::string> failure = zoruka::platform::WriteStandardOutput(buffer_);
     buffer_.clear();
+    if (failure) {
+      Diagnose("write error: " + *failure);
+      std::exit(1);
+    }
   }
 
  private:

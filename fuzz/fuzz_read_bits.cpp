@@ -19,7 +19,6 @@
 #include "listio/line_breaks.h"
 #include "listio/read_bits.h"
 #include "summation/calculate.h"
-#include "summation/decimal_separator.h"
 #include "summation/failures.h"
 #include "summation/number_reading.h"
 

@@ -9,7 +9,14 @@
 #include <string>
 #include <string_view>
 
-namespace zoruka::listio {
+namespace zoruka {
+
+namespace msg {
+// A text larger than the list field takes (see kListCapacityBytes below).
+inline constexpr std::string_view kMemoTooLarge = "文字列の大きさが ﾒﾓ の制限を越えました";
+}  // namespace msg
+
+namespace listio {
 
 // What the list field takes, after the line-break adjustment: at most this
 // many bytes and this many lines (a text with n line breaks is n + 1 lines
@@ -58,4 +65,5 @@ bool AdjustLineBreaks(std::string& text);
 std::string LoadListFile(const std::string& path, std::size_t capacity_bytes = kListCapacityBytes,
                          std::size_t capacity_lines = kListCapacityLines);
 
-}  // namespace zoruka::listio
+}  // namespace listio
+}  // namespace zoruka

@@ -2,15 +2,21 @@
 // inputs and zoruka-sum's --read-bits all open and read through here.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
 
-namespace zoruka::listio {
+#include "platform/file.h"
+
+namespace zoruka {
+
+namespace msg {
+// A file named for reading that cannot be, or that changed while it was read.
+inline constexpr std::string_view kFileOpenError = "ﾌｧｲﾙ %s は開けません";
+}  // namespace msg
+
+namespace listio {
 
 // What summing and --read-bits read at a time. Small enough that a block
 // and its lines stay in a processor's own cache while they go from reading
@@ -18,25 +24,6 @@ namespace zoruka::listio {
 // enough that a block's system call and hand-over are rare next to its
 // reading.
 inline constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
-
-// Owns a file descriptor and closes it on every way out, throws included.
-class FileDescriptor {
- public:
-  FileDescriptor() noexcept = default;
-  explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { Close(); }
-
-  int get() const noexcept { return fd_; }
-  explicit operator bool() const noexcept { return fd_ >= 0; }
-  void Close() noexcept;
-
- private:
-  int fd_ = -1;
-};
 
 // An input open for reading, which remembers what its file looked like when
 // it was opened, so that a file changed while it is read is noticed.
@@ -60,25 +47,23 @@ class InputFile {
   void CheckUnchanged() const;
 
   // The file's size when it was opened; 0 for standard input.
-  std::uint64_t SizeAtOpen() const noexcept { return size_; }
+  std::uint64_t SizeAtOpen() const noexcept { return file_.StampAtOpen().size; }
 
  private:
   friend InputFile OpenRegularFile(const std::string& path);
   friend InputFile OpenInput(const std::string& path);
 
-  FileDescriptor fd_;
+  platform::File file_;
   std::string path_;
   bool watched_ = false;  // a regular file opened by name
-  std::uint64_t size_ = 0;
-  timespec modified_{};
-  bool stopped_ = false;      // the input ended: nothing more is read
+  bool stopped_ = false;  // the input ended: nothing more is read
 };
 
 // Opens the file at `path`, as given, for reading. Only a regular file
 // opens, so that a directory fails and a FIFO or a device cannot hang the
-// caller; a file held under another's exclusive advisory lock does not open
-// either, as one opened elsewhere without sharing would not. Throws
-// EFOpenError ("ﾌｧｲﾙ %s は開けません" with `path`).
+// caller; a file that another program holds without sharing it does not
+// open either (platform::File::OpenRegular says what that is on each
+// system). Throws EFOpenError (msg::kFileOpenError with `path`).
 InputFile OpenRegularFile(const std::string& path);
 
 // The same, with "-" for standard input.
@@ -100,4 +85,5 @@ void SplitInput(const std::string& path, Splitter& splitter, char* block) {
   splitter.Finish();
 }
 
-}  // namespace zoruka::listio
+}  // namespace listio
+}  // namespace zoruka

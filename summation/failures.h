@@ -13,8 +13,6 @@ namespace zoruka {
 namespace msg {
 inline constexpr std::string_view kInvalidFloat = "'%s' は浮動小数点数ではありません";
 inline constexpr std::string_view kFloatOverflow = "浮動小数点数のｵｰﾊﾞｰﾌﾛｰ";
-inline constexpr std::string_view kFileOpenError = "ﾌｧｲﾙ %s は開けません";
-inline constexpr std::string_view kMemoTooLarge = "文字列の大きさが ﾒﾓ の制限を越えました";
 inline constexpr std::string_view kResultTooLong = "結果が 4096 文字以上あります";
 inline constexpr std::string_view kStartupFailure = "%sがﾓｼﾞｭｰﾙ %s の\n%s で発生しました。\n%s%s\n";
 inline constexpr std::string_view kStartupFailureCaption = "ｱﾌﾟﾘｹｰｼｮﾝ ｴﾗｰ";

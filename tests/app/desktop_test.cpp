@@ -24,7 +24,7 @@
 
 #include "app/application.h"
 #include "app/unit1.h"
-#include "summation/decimal_separator.h"
+#include "platform/decimal_separator.h"
 #include "tests/support/modal_watcher.h"
 
 namespace {

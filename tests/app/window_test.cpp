@@ -40,7 +40,7 @@
 #include "listio/line_breaks.h"
 #include "app/open_dialog.h"
 #include "summation/calculate.h"
-#include "summation/decimal_separator.h"
+#include "platform/decimal_separator.h"
 #include "summation/failures.h"
 
 namespace {

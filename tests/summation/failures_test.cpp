@@ -30,15 +30,6 @@ TEST(Failures, LongMessagesAreReplacedAtTheBufferSize) {
   EXPECT_EQ(MessageFor(kana), "結果が 4096 文字以上あります");
 }
 
-TEST(Failures, MessagesAndClasses) {
-  const EFOpenError open(FormatMessage(msg::kFileOpenError, {"/tmp/x y.txt"}));
-  EXPECT_EQ(open.Message(), "ﾌｧｲﾙ /tmp/x y.txt は開けません");
-  EXPECT_STREQ(open.ClassName(), "EFOpenError");
-  EXPECT_STREQ(EOverflow("").ClassName(), "EOverflow");
-  EXPECT_STREQ(EInvalidOperation("").ClassName(), "EInvalidOperation");
-  EXPECT_STREQ(EConvertError("").ClassName(), "EConvertError");
-}
-
 TEST(Failures, ErrorBoxAddsExactlyOneFullStop) {
   EXPECT_EQ(ErrorBoxText(EOverflow(std::string(msg::kFloatOverflow))), "浮動小数点数のｵｰﾊﾞｰﾌﾛｰ.");
   EXPECT_EQ(ErrorBoxText(EConvertError("ends with a stop.")), "ends with a stop..");

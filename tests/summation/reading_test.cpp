@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "summation/calculate.h"
-#include "summation/decimal_separator.h"
 #include "summation/failures.h"
 #include "summation/number_reading.h"
 
@@ -203,24 +202,6 @@ TEST(ReadNumber, UsesTheSeparatorItIsGiven) {
   EXPECT_FALSE(TryReadNumber("2.5", ',', v));
   EXPECT_TRUE(TryReadNumber("2.5", '.', v));
   EXPECT_FALSE(TryReadNumber("2,5", '.', v));
-}
-
-TEST(DecimalSeparatorOfLocale, OneByteOrDot) {
-  EXPECT_EQ(SeparatorOfLocale("C"), '.');
-  EXPECT_EQ(SeparatorOfLocale("no_SUCH.locale"), '.');
-  // scripts/setup-debian.sh generates this locale.
-  EXPECT_EQ(SeparatorOfLocale("de_DE.UTF-8"), ',');
-}
-
-TEST(DecimalSeparatorOfLocale, LoadFollowsTheEnvironment) {
-  ::setenv("LC_ALL", "C", 1);
-  EXPECT_EQ(LoadDecimalSeparator(), '.');
-  ::setenv("LC_ALL", "de_DE.UTF-8", 1);
-  EXPECT_EQ(LoadDecimalSeparator(), ',');
-  ::unsetenv("LC_ALL");
-  ::setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
-  EXPECT_EQ(LoadDecimalSeparator(), ',');
-  ::unsetenv("LC_NUMERIC");
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "summation/arith.h"
-#include "summation/decimal_separator.h"
 #include "summation/failures.h"
 #include "summation/number_reading.h"
 #include "tests/summation/slow_reading.h"

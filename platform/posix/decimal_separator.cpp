@@ -1,4 +1,4 @@
-#include "summation/decimal_separator.h"
+#include "platform/decimal_separator.h"
 
 #include <langinfo.h>
 #include <locale.h>

@@ -5,14 +5,15 @@
 
 namespace zoruka {
 
-// The separator of the system's default locale, as the environment names it
-// (LC_ALL, then LC_NUMERIC, then LANG), read without touching the process's
-// own locale. "." whenever that locale is unknown or its separator is not
-// exactly one non-zero byte. Never fails.
+// The separator of the user's default locale, read without touching the
+// process's own locale (on POSIX systems the one the environment names:
+// LC_ALL, then LC_NUMERIC, then LANG). "." whenever that locale is unknown
+// or its separator is not exactly one non-zero byte. Never fails.
 char LoadDecimalSeparator() noexcept;
 
 // The separator that the named locale gives, by the same rule; for tests and
-// for callers that know the locale name. An empty name means the environment.
+// for callers that know the locale name, in the system's own naming. An
+// empty name means the user's default.
 char SeparatorOfLocale(const char* locale_name) noexcept;
 
 }  // namespace zoruka

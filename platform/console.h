@@ -1,0 +1,24 @@
+// Standard output and standard error as zoruka-sum writes them: all output
+// goes through here, so that what reaches a file or a pipe is exactly the
+// bytes given, and a terminal (a console) is known where it is one.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zoruka::platform {
+
+// Whether standard error is a terminal (a console), where control bytes in
+// a message would be commands to it rather than text.
+bool StandardErrorIsTerminal() noexcept;
+
+// Writes all of `bytes` (UTF-8 text or any bytes) to standard output, going
+// on after the system takes part of them or interrupts the write. Gives the
+// system's own text for the failure when not all could be written.
+std::optional<std::string> WriteStandardOutput(std::string_view bytes);
+
+// The same to standard error, where nobody could be told of a failure.
+void WriteStandardError(std::string_view bytes) noexcept;
+
+}  // namespace zoruka::platform
