@@ -28,18 +28,21 @@ run() {
 }
 
 # same NAME STDIN_BYTES ARGS...: both sides give the same three results.
+cases=0
 same() {
-  local name="$1" input="$2"
+  local name="$1" input="$2" result
   shift 2
+  cases=$((cases + 1))
+  result="case$cases"
   printf '%b' "$input" >"$work/in"
-  run linux "$name" "$@"
-  run windows "$name" "$@"
+  run linux "$result" "$@"
+  run windows "$result" "$@"
   local what ok=1
   for what in out err status; do
-    if ! cmp -s "$work/$name.linux.$what" "$work/$name.windows.$what"; then
+    if ! cmp -s "$work/$result.linux.$what" "$work/$result.windows.$what"; then
       ok=0
       printf 'FAIL %s (%s): zoruka-sum %s\n  Linux:   %s\n  Windows: %s\n' "$name" "$what" "$*" \
-        "$(od -An -c "$work/$name.linux.$what" | head -4)" "$(od -An -c "$work/$name.windows.$what" | head -4)"
+        "$(od -An -c "$work/$result.linux.$what" | head -4)" "$(od -An -c "$work/$result.windows.$what" | head -4)"
     fi
   done
   if [ "$ok" = 1 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
