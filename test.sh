@@ -9,6 +9,8 @@ ctest --test-dir "${ZORUKA_BUILD_DIR:-$top/build}" --output-on-failure --timeout
 # made here on the x87, then every test again with it forced on x86.
 bash "$top/scripts/test-aarch64.sh"
 bash "$top/scripts/test-soft-float.sh"
+# Windows: cross-built with mingw-w64, its tests under wine, the zip and the MSI.
+bash "$top/scripts/package-windows.sh"
 # The plain-number reader without SIMD, as machines without SSE2 read.
 bash "$top/scripts/test-portable-reader.sh"
 # Every test again under the address, undefined-behaviour and leak

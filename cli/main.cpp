@@ -12,6 +12,7 @@
 #include "listio/input_sum.h"
 #include "listio/line_breaks.h"
 #include "listio/read_bits.h"
+#include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/decimal_separator.h"
 #include "summation/arith.h"
@@ -175,7 +176,12 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options = ParseArguments(argc, argv);
+  // File names as the user typed them, whatever the system's code page.
+  std::vector<std::string> arguments = zoruka::platform::ProgramArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  Options options = ParseArguments(static_cast<int>(arguments.size()), pointers.data());
   if (!options.have_separator) options.separator = zoruka::LoadDecimalSeparator();
   try {
     return Run(options);

@@ -18,6 +18,9 @@ packages=(
   dpkg-dev fakeroot file lintian desktop-file-utils appstream
   librsvg2-bin python3 man-db hicolor-icon-theme x11-utils
   clang libclang-rt-14-dev
+  # The Windows build (scripts/package-windows.sh): the cross compiler,
+  # GoogleTest's sources for it, wine for the tests, the zip and the MSI.
+  g++-mingw-w64-x86-64-posix googletest wine wine64 wixl msitools zip unzip
 )
 
 SUDO=""
