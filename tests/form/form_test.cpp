@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "form/form.h"
+#include "listio/file_loading.h"
+#include "listio/input_file.h"
 #include "listio/input_sum.h"
 #include "summation/failures.h"
 #include "tests/form/fake_view.h"
