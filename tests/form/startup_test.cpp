@@ -7,6 +7,7 @@
 #include <string>
 
 #include "form/startup.h"
+#include "listio/input_file.h"
 #include "summation/failures.h"
 
 namespace zoruka::form {
