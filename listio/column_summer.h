@@ -280,7 +280,7 @@ class ColumnSummer {
 
   static Entry MakeEntry(std::uint64_t packed) {
     if constexpr (kReadMakesValues) {
-      return PlainValue<A>(packed);
+      return PlainValueOf(packed);
     } else {
       return packed;
     }
@@ -290,7 +290,18 @@ class ColumnSummer {
     if constexpr (kReadMakesValues) {
       return entry;
     } else {
-      return PlainValue<A>(entry);
+      return PlainValueOf(entry);
+    }
+  }
+
+  // PlainValue, or the backend's own scaling where it has one, which gives
+  // the same bits for less (the software backend's).
+  static V PlainValueOf(std::uint64_t packed) {
+    if constexpr (requires { A::DivByPow10(packed, 0u, false); }) {
+      const auto selector = static_cast<unsigned>(packed >> kPackedSelectorShift);
+      return A::DivByPow10(PlainDigitsOf(packed), selector & (kPackedMinus - 1), (selector & kPackedMinus) != 0);
+    } else {
+      return PlainValue<A>(packed);
     }
   }
 
