@@ -222,9 +222,9 @@ struct BasicSoftArith {
       const std::uint64_t neg = 0 - static_cast<std::uint64_t>(sign != ((v.sign_exponent & 0x8000) != 0));
       const std::uint64_t add_hi = (v.significand >> d) ^ neg, add_lo = (v.significand << (64 - d)) ^ neg;
       std::uint64_t lo = add_lo + (neg & 1);
-      const std::uint64_t carry_lo = lo < add_lo;
+      const std::uint64_t carry_lo = lo < add_lo;  // only when subtracting
       std::uint64_t hi = sig + add_hi;
-      const std::uint64_t carry = ((hi < sig) | ((hi + carry_lo) < hi)) & ~neg & 1;
+      const std::uint64_t carry = (hi < sig) & ~neg & 1;  // only when adding
       hi += carry_lo;
       const std::uint64_t down = neg & 1 & ~(hi >> 63);  // d ≥ 2: at most one leading bit cancels
       const std::uint64_t up_hi = (hi >> 1) | kTop, up_lo = (lo >> 1) | (hi << 63) | (lo & 1);
