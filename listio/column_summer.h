@@ -68,8 +68,9 @@ class ColumnSummer {
   // Which stage turns a line's digits into its 80-bit value. The x87 stores
   // and loads 80-bit values slowly, so with it reading keeps integers and
   // adding makes the values (a division off the chain of additions, nearly
-  // free there). A software value is a plain struct, and making it while
-  // reading, on any thread, keeps the sequential stage short.
+  // free there). The software backend does the same: its line packed is
+  // half the size of its value, which counts when one thread reads a block
+  // and another adds it.
   static constexpr bool kReadMakesValues = A::kReadMakesValues;
   // A line as reading leaves it: its value, or its digits packed
   // (PackPlain).
