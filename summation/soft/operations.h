@@ -161,9 +161,12 @@ struct BasicSoftArith {
     const std::uint64_t hi = sig >> (1 - below);
     const std::uint64_t lo = (sig << 63) & (below - 1);
     const QuotRem qr = DivRemByInverse<Wide>(hi, lo, p.reciprocal);
+    // The bits beyond the quotient as in DivFinite, by arithmetic: whether
+    // the half bit is set is a coin toss for an inexact quotient.
     const std::uint64_t r = qr.remainder;
-    std::uint64_t extra = r >= divisor - r ? kTop : 0;
-    extra |= (r != 0 && r != divisor - r);
+    const std::uint64_t above = divisor - r;
+    const std::uint64_t extra = static_cast<std::uint64_t>(r >= above) << 63 |
+                                static_cast<std::uint64_t>((r != 0) & (r != above));
     unsigned ignored = 0;
     return RoundPackNormal(negative, exp, qr.quotient, extra, ignored);
   }
