@@ -41,8 +41,9 @@ class ColumnSummer {
   // Which stage turns a line's digits into its 80-bit value. The x87 stores
   // and loads 80-bit values slowly, so with it reading keeps integers and
   // adding makes the values (a division off the chain of additions, nearly
-  // free there). A software value is a plain struct, and making it while
-  // reading, on any thread, keeps the sequential stage short.
+  // free there). The software backend does the same: its line packed is
+  // half the size of its value, which counts when one thread reads a block
+  // and another adds it.
   static constexpr bool kReadMakesValues = A::kReadMakesValues;
   // A line as reading leaves it: its value, or its digits packed
   // (PackPlain).
@@ -252,7 +253,7 @@ class ColumnSummer {
 
   static Entry MakeEntry(std::uint64_t packed) {
     if constexpr (kReadMakesValues) {
-      return PlainValue<A>(packed);
+      return PlainValueOf(packed);
     } else {
       return packed;
     }
@@ -262,7 +263,18 @@ class ColumnSummer {
     if constexpr (kReadMakesValues) {
       return entry;
     } else {
-      return PlainValue<A>(entry);
+      return PlainValueOf(entry);
+    }
+  }
+
+  // PlainValue, or the backend's own scaling where it has one, which gives
+  // the same bits for less (the software backend's).
+  static V PlainValueOf(std::uint64_t packed) {
+    if constexpr (requires { A::DivByPow10(packed, 0u, false); }) {
+      const auto selector = static_cast<unsigned>(packed >> kPackedSelectorShift);
+      return A::DivByPow10(PlainDigitsOf(packed), selector & (kPackedMinus - 1), (selector & kPackedMinus) != 0);
+    } else {
+      return PlainValue<A>(packed);
     }
   }
 

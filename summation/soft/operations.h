@@ -21,9 +21,11 @@ template <class Wide>
 struct BasicSoftArith {
   using Value = Ext80;
   static constexpr const char* kName = "soft";
-  // A value is a plain struct, cheap to store: making it while reading, on
-  // any thread, keeps the sequential adding stage short.
-  static constexpr bool kReadMakesValues = true;
+  // Reading leaves a line's digits packed, as for the x87, and the adding
+  // stage makes its value (DivByPow10): an entry is half the size of a
+  // value, which matters when the blocks are read on one thread and added
+  // on another, and runs of whole numbers are then added at once.
+  static constexpr bool kReadMakesValues = false;
 
   // The arithmetic is integers, which no state of the processor changes:
   // there is nothing to set up around the work. (Made by hand, so that a
@@ -142,6 +144,33 @@ struct BasicSoftArith {
     return AddSpecial(Unpack(a), Unpack(b), flags);
   }
 
+  // ±digits / 10^scale, rounded once, for scale below 32: the same bits as
+  // Div(FromI64(±digits), FromBits(kPow10Low[scale])), and -0 for digits 0
+  // with the minus, as the plain numbers are scaled (their digits are far
+  // below 2^63). The division's steps without its questions: the divisor is
+  // a power of ten with its reciprocal, and the quotient is a normal value.
+  ZORUKA_SOFT_INLINE static constexpr Value DivByPow10(std::uint64_t digits, unsigned scale, bool negative) {
+    if (digits == 0) [[unlikely]] return Pack(negative, 0, 0);
+    const PowerOfTen& p = kPowersOfTen<Wide>[scale];
+    const std::uint64_t divisor = p.reciprocal.divisor;
+    const int shift = std::countl_zero(digits);
+    const std::uint64_t sig = digits << shift;
+    // As in DivFinite: 64 quotient bits with the top one set.
+    const auto below = static_cast<std::uint64_t>(sig < divisor);
+    const std::int32_t exp = kBias + 63 - shift - (p.exponent - kBias) - static_cast<std::int32_t>(below);
+    const std::uint64_t hi = sig >> (1 - below);
+    const std::uint64_t lo = (sig << 63) & (below - 1);
+    const QuotRem qr = DivRemByInverse<Wide>(hi, lo, p.reciprocal);
+    // The bits beyond the quotient as in DivFinite, by arithmetic: whether
+    // the half bit is set is a coin toss for an inexact quotient.
+    const std::uint64_t r = qr.remainder;
+    const std::uint64_t above = divisor - r;
+    const std::uint64_t extra = static_cast<std::uint64_t>(r >= above) << 63 |
+                                static_cast<std::uint64_t>((r != 0) & (r != above));
+    unsigned ignored = 0;
+    return RoundPackNormal(negative, exp, qr.quotient, extra, ignored);
+  }
+
   // To an integer, to nearest with ties to even; the exponent range is never
   // left, so only inexact (and invalid for NaN operands) can be raised.
   static constexpr Value RoundToInt(Value a, unsigned& flags) {
@@ -196,9 +225,9 @@ struct BasicSoftArith {
       const std::uint64_t neg = 0 - static_cast<std::uint64_t>(sign != ((v.sign_exponent & 0x8000) != 0));
       const std::uint64_t add_hi = (v.significand >> d) ^ neg, add_lo = (v.significand << (64 - d)) ^ neg;
       std::uint64_t lo = add_lo + (neg & 1);
-      const std::uint64_t carry_lo = lo < add_lo;
+      const std::uint64_t carry_lo = lo < add_lo;  // only when subtracting
       std::uint64_t hi = sig + add_hi;
-      const std::uint64_t carry = ((hi < sig) | ((hi + carry_lo) < hi)) & ~neg & 1;
+      const std::uint64_t carry = (hi < sig) & ~neg & 1;  // only when adding
       hi += carry_lo;
       const std::uint64_t down = neg & 1 & ~(hi >> 63);  // d ≥ 2: at most one leading bit cancels
       const std::uint64_t up_hi = (hi >> 1) | kTop, up_lo = (lo >> 1) | (hi << 63) | (lo & 1);
@@ -206,20 +235,37 @@ struct BasicSoftArith {
       hi = carry != 0 ? up_hi : down != 0 ? down_hi : hi;
       lo = carry != 0 ? up_lo : down != 0 ? down_lo : lo;
       const std::int32_t e = exp + static_cast<std::int32_t>(carry) - static_cast<std::int32_t>(down);
-      unsigned ignored = 0;
-      const Ext80 sum = RoundPackNormal(sign, e, hi, lo, ignored);
-      total = RoundPackToDouble(sign, sum.sign_exponent & 0x7FFF, sum.significand, ignored);
+      // Rounded to 64 bits and then to 53, as RoundPackNormal and
+      // RoundPackToDouble would, without their edges: the total's field was
+      // 2 to 0x7FC and has moved by one binade at most, so the result is a
+      // normal double even after a carry of either rounding.
+      std::uint64_t sig64 = hi + (lo >> 63);
+      sig64 &= ~static_cast<std::uint64_t>(lo == kTop);  // a tie: back to even
+      // All ones rounded up wraps to zero: that is 2^64, the next binade,
+      // which the kept bits carry into the field.
+      std::uint64_t keep = (sig64 >> 11) | (static_cast<std::uint64_t>(sig64 == 0) << 53);
+      const std::uint64_t rest = sig64 << 53;
+      keep += rest >> 63;
+      keep &= ~static_cast<std::uint64_t>(rest == kTop);
+      const auto field_below = static_cast<std::uint64_t>(e - kBias + 1023 - 1);
+      total = DoubleFromBits((t & kTop) + (field_below << 52) + keep);
       return;
     }
+    AddIntoAnyCase(total, v);
+  }
+
+ private:
+  // Out of line, so that the short path inlines small into the summing loop.
+  ZORUKA_SOFT_COLD static void AddIntoAnyCase(double& total, Value v) {
     // The x87 adds the double straight from memory, so a signalling NaN
     // total meets v unquieted, and a quiet NaN v then wins over it.
+    const std::uint64_t t = std::bit_cast<std::uint64_t>(total);
     Value wide = FromDouble(total);
     const bool signalling = (t & 0x7FF8000000000000u) == 0x7FF0000000000000u && (t << 12) != 0;
     if (signalling) wide.significand &= ~kQuietBit;
     total = ToDouble(Add(wide, v));
   }
 
- private:
   ZORUKA_SOFT_COLD static double ToDoubleSpecial(Value a, unsigned& flags) {
     const Unpacked x = Unpack(a);
     switch (x.kind) {

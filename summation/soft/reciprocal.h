@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "summation/ext80.h"
 #include "summation/pow10_tables.h"
@@ -39,6 +41,26 @@ constexpr std::array<Reciprocal, kReciprocalSpan> MakeReciprocals() {
 
 template <class Wide>
 inline constexpr std::array<Reciprocal, kReciprocalSpan> kReciprocals = MakeReciprocals<Wide>();
+
+// The same reciprocals by the power of ten itself, with its exponent: the
+// scaling of plain numbers picks its divisor by the count of fraction digits.
+struct PowerOfTen {
+  Reciprocal reciprocal;
+  std::int32_t exponent = 0;  // biased
+};
+
+template <class Wide>
+constexpr std::array<PowerOfTen, std::size(kPow10Low)> MakePowersOfTen() {
+  std::array<PowerOfTen, std::size(kPow10Low)> table{};
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    table[k] = {kReciprocals<Wide>[static_cast<std::size_t>(kPow10Low[k].sign_exponent - kBias)],
+                kPow10Low[k].sign_exponent};
+  }
+  return table;
+}
+
+template <class Wide>
+inline constexpr std::array<PowerOfTen, std::size(kPow10Low)> kPowersOfTen = MakePowersOfTen<Wide>();
 
 template <class Wide>
 ZORUKA_SOFT_INLINE constexpr QuotRem DivRemByInverse(std::uint64_t hi, std::uint64_t lo, const Reciprocal& r) {

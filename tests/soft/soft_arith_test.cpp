@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
+#include <vector>
 
 #include "summation/arith_soft.h"
 #include "summation/arith_x87.h"
+#include "summation/pow10_tables.h"
 
 namespace zoruka {
 namespace {
@@ -89,6 +92,50 @@ struct RoundCase {
 };
 
 // Found on the x87 and kept here so that the rule holds where there is none.
+// The plain numbers' scaling against the division it stands for, in both
+// word policies and on the hardware, for every power of the low table.
+template <class Soft>
+void CheckScaling(std::uint64_t digits, unsigned scale, bool negative) {
+  Ext80 power = kPow10Low[scale];
+  if (negative) power.sign_exponent |= 0x8000;
+  const Ext80 got = Soft::DivByPow10(digits, scale, negative);
+  const auto numerator = static_cast<std::int64_t>(digits);
+  ASSERT_EQ(got, Soft::Div(Soft::FromI64(numerator), Soft::FromBits(power)))
+      << (negative ? "-" : "") << digits << " / 10^" << scale;
+  ASSERT_EQ(got, X87Arith::ToBits(X87Arith::Div(X87Arith::FromI64(numerator), X87Arith::FromBits(power))))
+      << (negative ? "-" : "") << digits << " / 10^" << scale;
+}
+
+TEST(SoftScaling, DivisionByAPowerOfTenGivesTheDivisionsBits) {
+  std::vector<std::uint64_t> digits = {0, 1, 2, 3, 5, 7, 9, (std::uint64_t{1} << 53) - 1, std::uint64_t{1} << 53,
+                                       (std::uint64_t{1} << 53) + 1, 9999999999999999u, std::uint64_t{1} << 62,
+                                       kAllOnes >> 1};
+  // Exact quotients and ties come from multiples of powers of five.
+  for (std::uint64_t p = 1, five = 1; p < 20; ++p) {
+    five *= 5;
+    for (const std::uint64_t m : {std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{7}}) digits.push_back(five * m);
+  }
+  for (std::uint64_t ten = 1; ten <= 1000000000000000000u; ten *= 10) {
+    for (const std::uint64_t d : {ten - 1, ten, ten + 1, ten / 2, ten + ten / 2}) digits.push_back(d);
+  }
+  for (unsigned scale = 0; scale < std::size(kPow10Low); ++scale) {
+    for (const std::uint64_t d : digits) {
+      for (const bool negative : {false, true}) {
+        CheckScaling<soft::BasicSoftArith<soft::Wide64>>(d, scale, negative);
+        CheckScaling<soft::BasicSoftArith<soft::Wide128>>(d, scale, negative);
+      }
+    }
+  }
+  std::mt19937_64 rng(13);
+  for (int i = 0; i < 300000; ++i) {
+    const std::uint64_t d = rng() >> (1 + rng() % 63);
+    const auto scale = static_cast<unsigned>(rng() % std::size(kPow10Low));
+    const bool negative = (rng() & 1) != 0;
+    CheckScaling<soft::BasicSoftArith<soft::Wide64>>(d, scale, negative);
+    CheckScaling<soft::BasicSoftArith<soft::Wide128>>(d, scale, negative);
+  }
+}
+
 TEST(SoftRounding, UnderflowIsTinyAfterRoundingAndInexact) {
   const RoundCase cases[] = {
       {"rounds up to the smallest normal: not tiny, so no underflow",
