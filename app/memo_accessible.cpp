@@ -1,6 +1,7 @@
 #include "app/memo_accessible.h"
 
 #include <QMimeData>
+#include <QStringView>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWidget>
@@ -148,23 +149,28 @@ QString MemoAccessible::text(int start_offset, int end_offset) const {
   const int start = Clamp(start_offset);
   const int end = Clamp(end_offset);
   if (end <= start) return {};
-  const QTextDocument* doc = Memo()->document();
-  QTextCursor range(const_cast<QTextDocument*>(doc));
-  range.setPosition(start);
-  range.setPosition(end, QTextCursor::KeepAnchor);
-  // The cursor gives every paragraph break as U+2029, whatever began it;
-  // the breaks are met in order, one block after another.
-  QString text = range.selectedText();
-  const bool packed = Packed();
-  QTextBlock block = doc->findBlock(start);
-  for (QChar* c = text.data(), *const stop = c + text.size(); c != stop; ++c) {
-    if (*c == QChar(QChar::ParagraphSeparator)) {
+  // Block by block, not through a text cursor: a cursor lays out the
+  // paragraph it is put in, and a reader's queries over a long list would
+  // lay out every paragraph they touch.
+  QString text;
+  text.reserve(end - start);
+  QTextBlock block = Memo()->document()->findBlock(start);
+  int at = start;
+  while (at < end) {
+    const int block_start = block.position();
+    const int block_break = block_start + block.length() - 1;
+    if (at < block_break) {
+      const int stop = qMin(end, block_break);
+      text += QStringView(block.text()).mid(at - block_start, stop - at);
+      at = stop;
+    }
+    if (at < end) {
       block = block.next();
-      *c = CharacterBefore(block);
-    } else if (packed && *c == QChar(QChar::LineSeparator)) {
-      *c = QChar(u'\n');
+      text += CharacterBefore(block);
+      ++at;
     }
   }
+  if (Packed()) text.replace(QChar(QChar::LineSeparator), QChar(u'\n'));
   return text;
 }
 
