@@ -214,7 +214,8 @@ QString MemoAccessible::AroundOffset(Side side, int offset, QAccessible::TextBou
   if (offset == -1) offset = characterCount();
   if (offset < 0 || offset > characterCount()) return {};
   // No boundary Qt knows crosses a line break but the line's own, so the
-  // line before and the line after are all the context any answer needs.
+  // line before and the line after, each with its break, are all the context
+  // any answer needs.
   int first = 0;
   int last = characterCount();
   if (boundary != QAccessible::NoBoundary) {
@@ -222,6 +223,7 @@ QString MemoAccessible::AroundOffset(Side side, int offset, QAccessible::TextBou
     if (first > 0) first = LineStart(first - 1);
     last = LineEnd(offset);
     if (last < characterCount()) last = LineEnd(last + 1);
+    if (last < characterCount()) ++last;
   }
   const TextPiece piece(text(first, last));
   int start = -1;

@@ -194,6 +194,18 @@ def check_lines(window, case, expected, sample=None):
             check((got.content, got.start_offset, got.end_offset) == (want, start, start + len(want)),
                   f"{case}: line {i + 1} at offset {at}: {(got.content, got.start_offset, got.end_offset)!r}, "
                   f"expected {(want, start, start + len(want))!r}")
+        # The lines on either side, as a reader moving by lines asks for them.
+        if i > 0:
+            got = Atspi.Text.get_text_before_offset(window.list, start, LINE)
+            want = (lines[i - 1] + "\n", starts[i - 1], start)
+            check((got.content, got.start_offset, got.end_offset) == want,
+                  f"{case}: the line before line {i + 1}: {(got.content, got.start_offset, got.end_offset)!r}")
+        if not last:
+            got = Atspi.Text.get_text_after_offset(window.list, start, LINE)
+            after = lines[i + 1] + ("" if i + 1 == len(lines) - 1 else "\n")
+            want = (after, starts[i + 1], starts[i + 1] + len(after))
+            check((got.content, got.start_offset, got.end_offset) == want,
+                  f"{case}: the line after line {i + 1}: {(got.content, got.start_offset, got.end_offset)!r}")
         if not last:
             got = Atspi.Text.get_text_at_offset(window.list, start + len(line), CHAR)
             check((got.content, got.start_offset) == ("\n", start + len(line)),
