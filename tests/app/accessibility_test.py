@@ -138,12 +138,19 @@ class Window:
     def key(self, *keys):
         subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
+    def key_to_window(self, *keys):
+        """Keys for the main window, once it has the keyboard again."""
+        wait_until(lambda: any(w is not None and w.get_role() == Atspi.Role.FRAME
+                               and w.get_state_set().contains(Atspi.StateType.ACTIVE) for w in children(self.app)),
+                   "the main window to be active")
+        self.key(*keys)
+
     def paste(self, text):
         """Ctrl+V: the list takes the clipboard's text in place of its own."""
         self.set_clipboard(text)
         expected = "\n".join(lines_of(text))
         self.inserted.clear()
-        self.key("ctrl+v")
+        self.key_to_window("ctrl+v")
         wait_until(lambda: Atspi.Text.get_character_count(self.list) == len(expected)
                    and Atspi.Text.get_caret_offset(self.list) == len(expected), "the pasted text")
         try:
@@ -160,15 +167,23 @@ class Window:
         check(got == (0, told), f"the reader is told of {got!r:.80}, expected {(0, told)!r:.80}")
         return expected
 
-    def error_box_text(self):
+    def error_box(self):
         for window in children(self.app):
-            if window is None or window.get_role() not in (Atspi.Role.DIALOG, Atspi.Role.ALERT):
-                continue
-            labels = [n.get_name() for n in descendants(window) if n.get_role() == Atspi.Role.LABEL]
-            labels = [t for t in labels if t]
-            if labels:
-                return labels
+            if window is not None and window.get_role() in (Atspi.Role.DIALOG, Atspi.Role.ALERT):
+                return window
         return None
+
+    def error_box_text(self):
+        box = self.error_box()
+        if box is None:
+            return None
+        labels = [n.get_name() for n in descendants(box) if n.get_role() == Atspi.Role.LABEL]
+        return [t for t in labels if t] or None
+
+    def error_box_has_focus(self):
+        box = self.error_box()
+        return box is not None and any(n.get_state_set().contains(Atspi.StateType.FOCUSED)
+                                       for n in descendants(box))
 
 
 def text_of(node):
@@ -229,13 +244,16 @@ def check_failing_line(window, case, text, bad_line):
     """Calculate on a bad line: the box's text is read; once it is dismissed
     the line is selected, and caret, selection and line agree."""
     expected = window.paste(text)
-    window.key("F5")
+    window.key_to_window("F5")
     labels = wait_until(window.error_box_text, f"{case}: the error box")
     lines = expected.split("\n")
     message = f"'{lines[bad_line - 1]}' は浮動小数点数ではありません."
     check(message in labels, f"{case}: the error box reads {labels!r}, expected {message!r}")
+    # The box is on the bus before the window manager has given it the
+    # keyboard; Return goes to the window that has it.
+    wait_until(window.error_box_has_focus, f"{case}: the error box's focus")
     window.key("Return")
-    wait_until(lambda: window.error_box_text() is None, f"{case}: the box to close")
+    wait_until(lambda: window.error_box() is None, f"{case}: the box to close")
     start = sum(len(line) + 1 for line in lines[:bad_line - 1])
     end = start + len(lines[bad_line - 1])
     selection = wait_until(lambda: Atspi.Text.get_n_selections(window.list) == 1
@@ -275,7 +293,7 @@ def main():
         for case, text in [("CR LF", "12\r\n3\r\n45\r\n0.5"), ("lone CR", "12\r3\r45\r0.5"),
                            ("lone LF", "12\n3\n45\n0.5")]:
             check_text(window, case, window.paste(text))
-        window.key("F5")
+        window.key_to_window("F5")
         try:
             wait_until(lambda: text_of(window.total) == "60.5", "the total", seconds=10)
         except AssertionError:
