@@ -312,7 +312,13 @@ int MemoAccessible::offsetAtPoint(const QPoint& point) const {
   const TMemo* memo = Memo();
   const QPoint inside = memo->viewport()->mapFromGlobal(point);
   if (!memo->viewport()->rect().contains(inside)) return -1;
-  return memo->cursorForPosition(inside).position();
+  // The field finds the nearest place between two characters; the character
+  // under the point is the one after it or the one before.
+  const int place = memo->cursorForPosition(inside).position();
+  for (const int offset : {place, place - 1}) {
+    if (characterRect(offset).contains(point)) return offset;
+  }
+  return -1;
 }
 
 void MemoAccessible::scrollToSubstring(int /*start_index*/, int /*end_index*/) {

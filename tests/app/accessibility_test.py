@@ -293,6 +293,23 @@ def main():
         for case, text in [("CR LF", "12\r\n3\r\n45\r\n0.5"), ("lone CR", "12\r3\r45\r0.5"),
                            ("lone LF", "12\n3\n45\n0.5")]:
             check_text(window, case, window.paste(text))
+        # Where the reader shows a character, and which character is at a
+        # point: the first characters of the last two lines, both inside
+        # the field, one below the other.
+        field = window.list.get_extents(Atspi.CoordType.SCREEN)
+        places = []
+        for offset in (3, 5):
+            box = Atspi.Text.get_character_extents(window.list, offset, Atspi.CoordType.SCREEN)
+            places.append(box)
+            inside = (field.x <= box.x < field.x + field.width and field.y <= box.y < field.y + field.height
+                      and box.width > 0 and box.height > 0)
+            check(inside, f"the character at {offset} is drawn at {(box.x, box.y, box.width, box.height)}, "
+                          f"outside the field {(field.x, field.y, field.width, field.height)}")
+            at = Atspi.Text.get_offset_at_point(window.list, box.x + box.width // 2, box.y + box.height // 2,
+                                                Atspi.CoordType.SCREEN)
+            check(at == offset, f"the character at the point of {offset} is at {at}")
+        check(places[1].y > places[0].y, "the third line below the second")
+
         window.key_to_window("F5")
         try:
             wait_until(lambda: text_of(window.total) == "60.5", "the total", seconds=10)
