@@ -309,6 +309,12 @@ def main():
                                                 Atspi.CoordType.SCREEN)
             check(at == offset, f"the character at the point of {offset} is at {at}")
         check(places[1].y > places[0].y, "the third line below the second")
+        # "1", "2" and the line break side by side on the first line; "3"
+        # starts the next one where "1" starts its own.
+        one, two, brk, three = (Atspi.Text.get_character_extents(window.list, offset, Atspi.CoordType.SCREEN)
+                                for offset in range(4))
+        check(one.y == two.y == brk.y and one.x < two.x < brk.x, "the first line's characters side by side")
+        check(three.y > one.y and three.x == one.x, "the second line starts below the first")
 
         window.key_to_window("F5")
         try:
