@@ -5,10 +5,12 @@
 Run by accessibility_test.sh on a fresh X server and session bus:
     accessibility_test.py PATH_TO_ZORUKA
 
-Texts are pasted from the clipboard (xclip) with Ctrl+V and calculated with
-F5 as a user does (xdotool); then the fields are read as the reader reads
-them: names, whole text, line by line, caret and selection, and the error
-box's text.
+Texts are pasted from the clipboard (xclip) with Ctrl+V, typed and
+calculated with F5 as a user does (xdotool); then the fields are read as the
+reader reads them: names, whole text, line by line, caret and selection,
+characters' places, the notice of inserted text, and the error box's text.
+The reader's own calls that set the caret and the selection and edit the
+text are made too.
 """
 
 import os
@@ -294,8 +296,8 @@ def main():
                            ("lone LF", "12\n3\n45\n0.5")]:
             check_text(window, case, window.paste(text))
         # Where the reader shows a character, and which character is at a
-        # point: the first characters of the last two lines, both inside
-        # the field, one below the other.
+        # point: the first characters of the second and third lines, both
+        # inside the field, one below the other.
         field = window.list.get_extents(Atspi.CoordType.SCREEN)
         places = []
         for offset in (3, 5):
