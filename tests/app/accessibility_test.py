@@ -114,9 +114,20 @@ class Window:
                              capture_output=True, text=True).stdout.split()
         return out[0] if out else None
 
+    def quit(self):
+        """Alt+F4, as a user closes the window: the program ends by itself,
+        with status 0 (under the sanitizers, with nothing leaked)."""
+        self.key_to_window("alt+F4")
+        try:
+            status = self.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            status = None
+        check(status == 0, f"the program ended with {status!r} after Alt+F4")
+
     def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=30)
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=30)
         self.set_clipboard(None)
 
     def set_clipboard(self, text):
@@ -401,6 +412,7 @@ def main():
         bad = lines_of(text)
         bad[2100] = "x" + bad[2100]
         check_failing_line(window, "packed", "\r\n".join(bad), 2101)
+        window.quit()
     finally:
         window.close()
 
