@@ -78,7 +78,8 @@ class TMemo : public QPlainTextEdit {
   // Marks the blocks after `first` that a foreign break in `inserted` began.
   void MarkForeignBreaks(int first_block, const QString& inserted);
 
-  // Reads the two flags below to tell the reader the text lines.
+  // Reads the two flags below, and takes text as a paste does, to give a
+  // screen reader the text lines.
   friend class zoruka::app::MemoAccessible;
 
   // U+2028 in the document stands for a line break (see SetText).

@@ -1,6 +1,7 @@
 #include "app/memo_accessible.h"
 
 #include <QMimeData>
+#include <QStringView>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWidget>
@@ -148,23 +149,28 @@ QString MemoAccessible::text(int start_offset, int end_offset) const {
   const int start = Clamp(start_offset);
   const int end = Clamp(end_offset);
   if (end <= start) return {};
-  const QTextDocument* doc = Memo()->document();
-  QTextCursor range(const_cast<QTextDocument*>(doc));
-  range.setPosition(start);
-  range.setPosition(end, QTextCursor::KeepAnchor);
-  // The cursor gives every paragraph break as U+2029, whatever began it;
-  // the breaks are met in order, one block after another.
-  QString text = range.selectedText();
-  const bool packed = Packed();
-  QTextBlock block = doc->findBlock(start);
-  for (QChar* c = text.data(), *const stop = c + text.size(); c != stop; ++c) {
-    if (*c == QChar(QChar::ParagraphSeparator)) {
+  // Block by block, not through a text cursor: a cursor lays out the
+  // paragraph it is put in, and a reader's queries over a long list would
+  // lay out every paragraph they touch.
+  QString text;
+  text.reserve(end - start);
+  QTextBlock block = Memo()->document()->findBlock(start);
+  int at = start;
+  while (at < end) {
+    const int block_start = block.position();
+    const int block_break = block_start + block.length() - 1;
+    if (at < block_break) {
+      const int stop = qMin(end, block_break);
+      text += QStringView(block.text()).mid(at - block_start, stop - at);
+      at = stop;
+    }
+    if (at < end) {
       block = block.next();
-      *c = CharacterBefore(block);
-    } else if (packed && *c == QChar(QChar::LineSeparator)) {
-      *c = QChar(u'\n');
+      text += CharacterBefore(block);
+      ++at;
     }
   }
+  if (Packed()) text.replace(QChar(QChar::LineSeparator), QChar(u'\n'));
   return text;
 }
 
@@ -208,7 +214,8 @@ QString MemoAccessible::AroundOffset(Side side, int offset, QAccessible::TextBou
   if (offset == -1) offset = characterCount();
   if (offset < 0 || offset > characterCount()) return {};
   // No boundary Qt knows crosses a line break but the line's own, so the
-  // line before and the line after are all the context any answer needs.
+  // line before and the line after, each with its break, are all the context
+  // any answer needs.
   int first = 0;
   int last = characterCount();
   if (boundary != QAccessible::NoBoundary) {
@@ -216,6 +223,7 @@ QString MemoAccessible::AroundOffset(Side side, int offset, QAccessible::TextBou
     if (first > 0) first = LineStart(first - 1);
     last = LineEnd(offset);
     if (last < characterCount()) last = LineEnd(last + 1);
+    if (last < characterCount()) ++last;
   }
   const TextPiece piece(text(first, last));
   int start = -1;
@@ -304,7 +312,13 @@ int MemoAccessible::offsetAtPoint(const QPoint& point) const {
   const TMemo* memo = Memo();
   const QPoint inside = memo->viewport()->mapFromGlobal(point);
   if (!memo->viewport()->rect().contains(inside)) return -1;
-  return memo->cursorForPosition(inside).position();
+  // The field finds the nearest place between two characters; the character
+  // under the point is the one after it or the one before.
+  const int place = memo->cursorForPosition(inside).position();
+  for (const int offset : {place, place - 1}) {
+    if (characterRect(offset).contains(point)) return offset;
+  }
+  return -1;
 }
 
 void MemoAccessible::scrollToSubstring(int /*start_index*/, int /*end_index*/) {

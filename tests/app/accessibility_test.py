@@ -5,10 +5,12 @@
 Run by accessibility_test.sh on a fresh X server and session bus:
     accessibility_test.py PATH_TO_ZORUKA
 
-Texts are pasted from the clipboard (xclip) with Ctrl+V and calculated with
-F5 as a user does (xdotool); then the fields are read as the reader reads
-them: names, whole text, line by line, caret and selection, and the error
-box's text.
+Texts are pasted from the clipboard (xclip) with Ctrl+V, typed and
+calculated with F5 as a user does (xdotool); then the fields are read as the
+reader reads them: names, whole text, line by line, caret and selection,
+characters' places, the notice of inserted text, and the error box's text.
+The reader's own calls that set the caret and the selection and edit the
+text are made too.
 """
 
 import os
@@ -112,9 +114,20 @@ class Window:
                              capture_output=True, text=True).stdout.split()
         return out[0] if out else None
 
+    def quit(self):
+        """Alt+F4, as a user closes the window: the program ends by itself,
+        with status 0 (under the sanitizers, with nothing leaked)."""
+        self.key_to_window("alt+F4")
+        try:
+            status = self.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            status = None
+        check(status == 0, f"the program ended with {status!r} after Alt+F4")
+
     def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=30)
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=30)
         self.set_clipboard(None)
 
     def set_clipboard(self, text):
@@ -138,12 +151,19 @@ class Window:
     def key(self, *keys):
         subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
+    def key_to_window(self, *keys):
+        """Keys for the main window, once it has the keyboard again."""
+        wait_until(lambda: any(w is not None and w.get_role() == Atspi.Role.FRAME
+                               and w.get_state_set().contains(Atspi.StateType.ACTIVE) for w in children(self.app)),
+                   "the main window to be active")
+        self.key(*keys)
+
     def paste(self, text):
         """Ctrl+V: the list takes the clipboard's text in place of its own."""
         self.set_clipboard(text)
         expected = "\n".join(lines_of(text))
         self.inserted.clear()
-        self.key("ctrl+v")
+        self.key_to_window("ctrl+v")
         wait_until(lambda: Atspi.Text.get_character_count(self.list) == len(expected)
                    and Atspi.Text.get_caret_offset(self.list) == len(expected), "the pasted text")
         try:
@@ -160,15 +180,23 @@ class Window:
         check(got == (0, told), f"the reader is told of {got!r:.80}, expected {(0, told)!r:.80}")
         return expected
 
-    def error_box_text(self):
+    def error_box(self):
         for window in children(self.app):
-            if window is None or window.get_role() not in (Atspi.Role.DIALOG, Atspi.Role.ALERT):
-                continue
-            labels = [n.get_name() for n in descendants(window) if n.get_role() == Atspi.Role.LABEL]
-            labels = [t for t in labels if t]
-            if labels:
-                return labels
+            if window is not None and window.get_role() in (Atspi.Role.DIALOG, Atspi.Role.ALERT):
+                return window
         return None
+
+    def error_box_text(self):
+        box = self.error_box()
+        if box is None:
+            return None
+        labels = [n.get_name() for n in descendants(box) if n.get_role() == Atspi.Role.LABEL]
+        return [t for t in labels if t] or None
+
+    def error_box_has_focus(self):
+        box = self.error_box()
+        return box is not None and any(n.get_state_set().contains(Atspi.StateType.FOCUSED)
+                                       for n in descendants(box))
 
 
 def text_of(node):
@@ -194,6 +222,18 @@ def check_lines(window, case, expected, sample=None):
             check((got.content, got.start_offset, got.end_offset) == (want, start, start + len(want)),
                   f"{case}: line {i + 1} at offset {at}: {(got.content, got.start_offset, got.end_offset)!r}, "
                   f"expected {(want, start, start + len(want))!r}")
+        # The lines on either side, as a reader moving by lines asks for them.
+        if i > 0:
+            got = Atspi.Text.get_text_before_offset(window.list, start, LINE)
+            want = (lines[i - 1] + "\n", starts[i - 1], start)
+            check((got.content, got.start_offset, got.end_offset) == want,
+                  f"{case}: the line before line {i + 1}: {(got.content, got.start_offset, got.end_offset)!r}")
+        if not last:
+            got = Atspi.Text.get_text_after_offset(window.list, start, LINE)
+            after = lines[i + 1] + ("" if i + 1 == len(lines) - 1 else "\n")
+            want = (after, starts[i + 1], starts[i + 1] + len(after))
+            check((got.content, got.start_offset, got.end_offset) == want,
+                  f"{case}: the line after line {i + 1}: {(got.content, got.start_offset, got.end_offset)!r}")
         if not last:
             got = Atspi.Text.get_text_at_offset(window.list, start + len(line), CHAR)
             check((got.content, got.start_offset) == ("\n", start + len(line)),
@@ -217,13 +257,16 @@ def check_failing_line(window, case, text, bad_line):
     """Calculate on a bad line: the box's text is read; once it is dismissed
     the line is selected, and caret, selection and line agree."""
     expected = window.paste(text)
-    window.key("F5")
+    window.key_to_window("F5")
     labels = wait_until(window.error_box_text, f"{case}: the error box")
     lines = expected.split("\n")
     message = f"'{lines[bad_line - 1]}' は浮動小数点数ではありません."
     check(message in labels, f"{case}: the error box reads {labels!r}, expected {message!r}")
+    # The box is on the bus before the window manager has given it the
+    # keyboard; Return goes to the window that has it.
+    wait_until(window.error_box_has_focus, f"{case}: the error box's focus")
     window.key("Return")
-    wait_until(lambda: window.error_box_text() is None, f"{case}: the box to close")
+    wait_until(lambda: window.error_box() is None, f"{case}: the box to close")
     start = sum(len(line) + 1 for line in lines[:bad_line - 1])
     end = start + len(lines[bad_line - 1])
     selection = wait_until(lambda: Atspi.Text.get_n_selections(window.list) == 1
@@ -263,7 +306,30 @@ def main():
         for case, text in [("CR LF", "12\r\n3\r\n45\r\n0.5"), ("lone CR", "12\r3\r45\r0.5"),
                            ("lone LF", "12\n3\n45\n0.5")]:
             check_text(window, case, window.paste(text))
-        window.key("F5")
+        # Where the reader shows a character, and which character is at a
+        # point: the first characters of the second and third lines, both
+        # inside the field, one below the other.
+        field = window.list.get_extents(Atspi.CoordType.SCREEN)
+        places = []
+        for offset in (3, 5):
+            box = Atspi.Text.get_character_extents(window.list, offset, Atspi.CoordType.SCREEN)
+            places.append(box)
+            inside = (field.x <= box.x < field.x + field.width and field.y <= box.y < field.y + field.height
+                      and box.width > 0 and box.height > 0)
+            check(inside, f"the character at {offset} is drawn at {(box.x, box.y, box.width, box.height)}, "
+                          f"outside the field {(field.x, field.y, field.width, field.height)}")
+            at = Atspi.Text.get_offset_at_point(window.list, box.x + box.width // 2, box.y + box.height // 2,
+                                                Atspi.CoordType.SCREEN)
+            check(at == offset, f"the character at the point of {offset} is at {at}")
+        check(places[1].y > places[0].y, "the third line below the second")
+        # "1", "2" and the line break side by side on the first line; "3"
+        # starts the next one where "1" starts its own.
+        one, two, brk, three = (Atspi.Text.get_character_extents(window.list, offset, Atspi.CoordType.SCREEN)
+                                for offset in range(4))
+        check(one.y == two.y == brk.y and one.x < two.x < brk.x, "the first line's characters side by side")
+        check(three.y > one.y and three.x == one.x, "the second line starts below the first")
+
+        window.key_to_window("F5")
         try:
             wait_until(lambda: text_of(window.total) == "60.5", "the total", seconds=10)
         except AssertionError:
@@ -346,6 +412,7 @@ def main():
         bad = lines_of(text)
         bad[2100] = "x" + bad[2100]
         check_failing_line(window, "packed", "\r\n".join(bad), 2101)
+        window.quit()
     finally:
         window.close()
 

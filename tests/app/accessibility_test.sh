@@ -9,7 +9,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # The system's interpreter: the accessibility bindings are Debian packages.
 python=/usr/bin/python3
 for tool in dbus-run-session xclip xdotool "$python"; do
-  command -v "$tool" >/dev/null || { echo "accessibility_test: $tool is not installed (scripts/setup-debian.sh)" >&2; exit 1; }
+  command -v "$tool" >/dev/null ||
+    { echo "accessibility_test: $tool is not installed (scripts/setup-debian.sh)" >&2; exit 1; }
 done
 "$python" -c 'import gi; gi.require_version("Atspi", "2.0")' ||
   { echo "accessibility_test: python3-gi or gir1.2-atspi-2.0 is missing (scripts/setup-debian.sh)" >&2; exit 1; }
