@@ -1,6 +1,7 @@
-// Standard output and standard error as zoruka-sum writes them: all output
-// goes through here, so that what reaches a file or a pipe is exactly the
-// bytes given, and a terminal (a console) is known where it is one.
+// Standard output and standard error as zoruka-sum writes them. All of its
+// output goes through here: a file or a pipe gets exactly the bytes given,
+// and a console, where the system tells one apart from its files, gets the
+// characters that those UTF-8 bytes stand for.
 #pragma once
 
 #include <optional>

@@ -24,6 +24,7 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
+// An open file, closed on every way out, throws included.
 class File {
  public:
   File() noexcept = default;  // no file
@@ -43,12 +44,12 @@ class File {
   File& operator=(const File&) = delete;
   ~File() { Close(); }
 
-  // The file at `path` (UTF-8, as given), open for reading. Only a regular
-  // file on a disk opens, so that a directory fails and a FIFO or a device
-  // cannot hang the caller; nor does a file that another program holds
-  // without sharing it with readers, nor a path with a zero byte, which no
-  // system call could be given whole. A failure gives a File that is not
-  // open.
+  // The file at `path`, as given, open for reading (where the system names
+  // files in UTF-16, `path` is the name's UTF-8). Only a regular file on a
+  // disk opens, so that a directory fails and a FIFO or a device cannot hang
+  // the caller; nor does a file that another program holds without sharing
+  // it with readers, nor a path with a zero byte, which no system call could
+  // be given whole. A failure gives a File that is not open.
   static File OpenRegular(const std::string& path) noexcept;
 
   // Standard input, whatever it is (a pipe, a terminal, a file), read from
@@ -57,9 +58,9 @@ class File {
 
   explicit operator bool() const noexcept { return handle_ != kNoHandle; }
 
-  // Reads what comes next into [buf, buf + capacity): between 1 and
-  // `capacity` bytes, or 0 at the end. A read the system interrupts is
-  // retried; one that fails gives nothing.
+  // Reads what comes next into [buf, buf + capacity), `capacity` being at
+  // least 1: between 1 and `capacity` bytes, or 0 at the end. A read the
+  // system interrupts is retried; one that fails gives nothing.
   std::optional<std::size_t> Read(char* buf, std::size_t capacity) noexcept;
 
   // The file as it is now; nothing when the system cannot say.

@@ -73,8 +73,11 @@ TEST_F(FileTest, ReadsToTheEndInPiecesAndMoves) {
     SCOPED_TRACE(piece);
     File opened = File::OpenRegular(path);
     ASSERT_TRUE(opened);
-    File file = std::move(opened);
+    File moved = std::move(opened);
     EXPECT_FALSE(opened);
+    File file = File::OpenRegular(path);  // closed by the assignment
+    file = std::move(moved);
+    EXPECT_FALSE(moved);
     EXPECT_EQ(ReadAll(file, piece), bytes);
     EXPECT_EQ(file.StampAtOpen().size, bytes.size());
     EXPECT_EQ(file.Stamp(), file.StampAtOpen());
