@@ -51,6 +51,9 @@ rm -rf "$WINEPREFIX"
 trap 'wineserver -k 2>/dev/null || true' EXIT
 mkdir -p "$WINEPREFIX"
 wineserver -p
+# The prefix's first program starts wine's own background ones, which would
+# hold its output open (a test's pipe would never end): wineboot is that
+# program, its output nowhere.
 wine wineboot -i >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure --timeout 600 -j 2
 echo "Built $build/$name.zip and $build/$name.msi"

@@ -55,6 +55,9 @@ done
 printf '0.6080489892142097\r\n0.2195950607826878\r\n' >"$work/list.txt"
 mkdir -p "$work/prefix"
 WINEPREFIX="$work/prefix" wineserver -p
+# The prefix's first program starts wine's own background ones, which would
+# hold its output open: wineboot is that program, its output nowhere.
+WINEPREFIX="$work/prefix" wine wineboot -i >/dev/null 2>&1
 same "zoruka-sum.exe from the zip" "0.827644049996897" "$(WINEPREFIX="$work/prefix" wine "$unpacked/zoruka-sum.exe" "$work/list.txt")"
 
 # The MSI's tables: its name, the upgrade code that never changes, the
