@@ -11,10 +11,13 @@
 #include <cstring>
 #include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "summation/arith_soft.h"
 #include "summation/arith_x87.h"
+#include "summation/calculate.h"
+#include "summation/failures.h"
 #include "summation/pow10_tables.h"
 
 namespace zoruka {
@@ -189,6 +192,44 @@ TEST(SoftScaling, FractionsNearAHalfGiveTheDivisionsBits) {
     }
   }
   EXPECT_GT(found, 0) << "no quotient near a half was made";
+}
+
+// The summer's stretch of values, which keeps the total's bits in a
+// register, against the same values added one at a time, on the x87 and in
+// software: the same total, lines and failure, an overflow included (which
+// the column engine's plain values never reach, so only this shows it).
+template <class A>
+std::string AddAll(const std::vector<double>& values, bool stretch) {
+  BasicSummer<A> summer('.');
+  summer.AddLine("1.7976931348623157e308");
+  std::string failure;
+  try {
+    if (stretch) {
+      summer.AddValues(values.size(), [&values](std::size_t k) { return A::FromDouble(values[k]); });
+    } else {
+      for (const double v : values) summer.AddValue(A::FromDouble(v));
+    }
+  } catch (const Exception& e) {
+    failure = e.what();
+  }
+  return std::to_string(summer.LinesAdded()) + " " + std::to_string(std::bit_cast<std::uint64_t>(summer.Total())) +
+         " " + failure;
+}
+
+TEST(SoftSumming, AStretchOfValuesAddsAsOneAtATime) {
+  const std::vector<std::vector<double>> cases = {
+      {},
+      {1.0, -2.5, 3e300},
+      {-1.7976931348623157e308, 0.1, -0.2},
+      {5.0, 1e291, 1e300, 2.0},  // overflows at the third
+      {-1e308, -1e308, -1e308, 1e308, 1e308, 1e308, 1e308},  // and at the last
+  };
+  for (const auto& values : cases) {
+    const std::string one_at_a_time = AddAll<X87Arith>(values, false);
+    EXPECT_EQ(AddAll<X87Arith>(values, true), one_at_a_time);
+    EXPECT_EQ(AddAll<SoftArith>(values, true), one_at_a_time);
+    EXPECT_EQ(AddAll<SoftArith>(values, false), one_at_a_time);
+  }
 }
 
 TEST(SoftRounding, UnderflowIsTinyAfterRoundingAndInexact) {
