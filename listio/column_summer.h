@@ -2,7 +2,7 @@
 // computation's exact steps.
 //
 // Each block goes through two stages. Reading (Read) finds the block's whole
-// lines and reads the common ones (see kReadMakesValues for how far); it
+// lines and reads the common ones (see Entry for how far); it
 // depends on nothing but the block and the separator, so blocks can be read
 // on several threads at once. Adding (Add) then takes the blocks in input
 // order: the line that straddles the previous block, the block's numbers,
@@ -21,7 +21,6 @@
 #include <cstring>
 #include <string_view>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 #include "listio/line_break_masks.h"
@@ -38,16 +37,11 @@ class ColumnSummer {
  public:
   using V = typename A::Value;
 
-  // Which stage turns a line's digits into its 80-bit value. The x87 stores
-  // and loads 80-bit values slowly, so with it reading keeps integers and
-  // adding makes the values (a division off the chain of additions, nearly
-  // free there). The software backend does the same: its line packed is
-  // half the size of its value, which counts when one thread reads a block
-  // and another adds it.
-  static constexpr bool kReadMakesValues = A::kReadMakesValues;
-  // A line as reading leaves it: its value, or its digits packed
-  // (PackPlain).
-  using Entry = std::conditional_t<kReadMakesValues, V, std::uint64_t>;
+  // A line as reading leaves it: its digits packed (PackPlain). The adding
+  // stage makes its value: the x87 stores and loads 80-bit values slowly,
+  // and the software backend's line packed is half the size of its value,
+  // which counts when one thread reads a block and another adds it.
+  using Entry = std::uint64_t;
 
   // What reading found in one block. [0, whole_begin) ends the line that
   // began before the block, [whole_begin, whole_end) holds whole lines,
@@ -140,28 +134,26 @@ class ColumnSummer {
     // Elsewhere looking costs a load and an or per line, beside a chain of
     // roundings that waits anyway.
     void Rest() {
-      if constexpr (kReadMakesValues) {
-        while (!Done()) Step();
-      } else {
-        while (true) {
-          const Entry* const limit = next_other_ != nullptr ? next_other_ : end_;
-          // On a copy, which the summer's stores cannot reach.
-          const Entry* at = at_;
-          for (; limit - at >= kWholeRun; at += kWholeRun) {
-            if (!AddWholeRun(at)) {
-              for (std::ptrdiff_t k = 0; k < kWholeRun; ++k) summer_.AddValue(ValueOf(at[k]));
-            }
-          }
-          at_ = at;
-          while (at_ != limit) Step();
-          if (at_ == end_) return;
-          Step();  // the other
+      while (true) {
+        const Entry* const limit = next_other_ != nullptr ? next_other_ : end_;
+        // On a copy, which the summer's stores cannot reach.
+        const Entry* at = at_;
+        for (; limit - at >= kWholeRun; at += kWholeRun) {
+          if (!AddWholeRun(at)) AddValues(at, kWholeRun);
         }
+        AddValues(at, limit - at);
+        at_ = limit;
+        if (at_ == end_) return;
+        Step();  // the other
       }
     }
 
    private:
     static constexpr std::ptrdiff_t kWholeRun = 8;
+
+    void AddValues(const Entry* from, std::ptrdiff_t n) {
+      summer_.AddValues(static_cast<std::size_t>(n), [from](std::size_t k) { return ValueOf(from[k]); });
+    }
 
     bool AddWholeRun(const Entry* run) {
       std::uint64_t any_fraction = 0;
@@ -251,25 +243,9 @@ class ColumnSummer {
     return out.lines.data() + used;
   }
 
-  static Entry MakeEntry(std::uint64_t packed) {
-    if constexpr (kReadMakesValues) {
-      return PlainValueOf(packed);
-    } else {
-      return packed;
-    }
-  }
-
-  static V ValueOf(const Entry& entry) {
-    if constexpr (kReadMakesValues) {
-      return entry;
-    } else {
-      return PlainValueOf(entry);
-    }
-  }
-
   // PlainValue, or the backend's own scaling where it has one, which gives
   // the same bits for less (the software backend's).
-  static V PlainValueOf(std::uint64_t packed) {
+  static V ValueOf(std::uint64_t packed) {
     if constexpr (requires { A::DivByPow10(packed, 0u, false); }) {
       const auto selector = static_cast<unsigned>(packed >> kPackedSelectorShift);
       return A::DivByPow10(PlainDigitsOf(packed), selector & (kPackedMinus - 1), (selector & kPackedMinus) != 0);
@@ -298,7 +274,7 @@ class ColumnSummer {
     const bool room =
         kRoom || reinterpret_cast<std::uintptr_t>(e) - reinterpret_cast<std::uintptr_t>(begin) >= kPlainLookBack;
     if (kPlain && plain->Read(s, e, room, packed)) [[likely]] {
-      *next = MakeEntry(packed);
+      *next = packed;
     } else {
       out.others.push_back({static_cast<std::size_t>(next - out.lines.data()), static_cast<std::uint32_t>(s - begin),
                             static_cast<std::uint32_t>(e - s)});

@@ -28,12 +28,6 @@ concept ArithBackend =
     requires(typename A::Value v, Ext80 bits, std::uint64_t u, std::int64_t i, double d, double& total,
              unsigned& flags) {
       { A::kName } -> std::convertible_to<const char*>;
-      // Which stage of summing a column turns a line's digits into its value:
-      // reading, on any thread (true), or the sequential adding stage, which
-      // then gets the digits as an integer (false). A constant, so that the
-      // choice costs nothing per line.
-      typename std::bool_constant<A::kReadMakesValues>;
-
       // Exact conversions; ToU64 and ToI64 take integral values inside the
       // target's range and cut anything after the point.
       { A::FromBits(bits) } -> std::same_as<typename A::Value>;

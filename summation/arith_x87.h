@@ -39,11 +39,6 @@ namespace zoruka {
 struct X87Arith {
   using Value = long double;
   static constexpr const char* kName = "x87";
-  // The x87 stores and loads 80-bit values slowly, so a column's reading
-  // leaves integers and the adding stage makes the values, where the
-  // division is off the chain of additions and nearly free.
-  static constexpr bool kReadMakesValues = false;
-
   // Ext80 is laid out as the x87 stores its values, and both leave the
   // same bytes after the tenth unused.
   static_assert(sizeof(Ext80) == sizeof(Value) && offsetof(Ext80, sign_exponent) == 8);

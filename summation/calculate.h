@@ -1,7 +1,9 @@
 // The Calculate computation: line texts in, one at a time, the total's text out.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -91,6 +93,31 @@ class BasicSummer {
     return true;
   }
 
+  // Adds value_of(0), ..., value_of(n - 1) in order, as AddValue would one
+  // at a time, and throws as it does, with the values before the one that
+  // overflowed added. Where the backend adds into the total's bits
+  // (AddIntoBits) they stay in an integer register across the values.
+  template <class ValueOf>
+  void AddValues(std::size_t n, ValueOf value_of) {
+    if constexpr (requires(std::uint64_t& bits, V v) { A::AddIntoBits(bits, v); }) {
+      std::uint64_t bits = std::bit_cast<std::uint64_t>(total_);
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::uint64_t before = bits;
+        A::AddIntoBits(bits, value_of(k));
+        // An infinity, of either sign: see AddValue.
+        if ((bits << 1) == kInfinityBitsTwice) [[unlikely]] {
+          total_ = std::bit_cast<double>(before);
+          lines_ += k;
+          throw EOverflow(std::string(msg::kFloatOverflow));
+        }
+      }
+      total_ = std::bit_cast<double>(bits);
+      lines_ += n;
+    } else {
+      for (std::size_t k = 0; k < n; ++k) AddValue(value_of(k));
+    }
+  }
+
   void AddValue(V v) {
     // The sum of a double and a finite 80-bit value cannot overflow 80 bits;
     // rounding it to a double overflows exactly when the result is infinite,
@@ -105,6 +132,8 @@ class BasicSummer {
   }
 
  private:
+  static constexpr std::uint64_t kInfinityBitsTwice = std::uint64_t{0x7FF} << 53;
+
   double total_ = 0.0;
   char separator_;
   std::size_t lines_ = 0;

@@ -21,12 +21,6 @@ template <class Wide>
 struct BasicSoftArith {
   using Value = Ext80;
   static constexpr const char* kName = "soft";
-  // Reading leaves a line's digits packed, as for the x87, and the adding
-  // stage makes its value (DivByPow10): an entry is half the size of a
-  // value, which matters when the blocks are read on one thread and added
-  // on another, and runs of whole numbers are then added at once.
-  static constexpr bool kReadMakesValues = false;
-
   // The arithmetic is integers, which no state of the processor changes:
   // there is nothing to set up around the work. (Made by hand, so that a
   // guard that is only held is no unused variable to the compiler.)
@@ -147,28 +141,35 @@ struct BasicSoftArith {
   // ±digits / 10^scale, rounded once, for scale below 32: the same bits as
   // Div(FromI64(±digits), FromBits(kPow10Low[scale])), and -0 for digits 0
   // with the minus, as the plain numbers are scaled (their digits are far
-  // below 2^63). The division's steps without its questions: the divisor is
-  // a power of ten with its reciprocal, and the quotient is a normal value.
+  // below 2^63). By multiplying with the power's longer reciprocal: the
+  // product falls short of the exact quotient by less than 5 in the last
+  // place of its 64 fraction bits, so a fraction that far from a half rounds
+  // as the exact one would. A fraction just short of a whole one rounds up
+  // to the same quotient as the exact one, just past it, rounds down; only
+  // a fraction within the shortfall of a half (a tie, or nearly) needs the
+  // exact division, which keeps the remainder.
   ZORUKA_SOFT_INLINE static constexpr Value DivByPow10(std::uint64_t digits, unsigned scale, bool negative) {
     if (digits == 0) [[unlikely]] return Pack(negative, 0, 0);
     const PowerOfTen& p = kPowersOfTen<Wide>[scale];
-    const std::uint64_t divisor = p.reciprocal.divisor;
     const int shift = std::countl_zero(digits);
     const std::uint64_t sig = digits << shift;
-    // As in DivFinite: 64 quotient bits with the top one set.
-    const auto below = static_cast<std::uint64_t>(sig < divisor);
+    // As in DivFinite: 64 quotient bits with the top one set, from sig·2^64
+    // when sig is below the divisor and from sig·2^63 otherwise.
+    const auto below = static_cast<std::uint64_t>(sig < p.reciprocal.divisor);
     const std::int32_t exp = kBias + 63 - shift - (p.exponent - kBias) - static_cast<std::int32_t>(below);
-    const std::uint64_t hi = sig >> (1 - below);
-    const std::uint64_t lo = (sig << 63) & (below - 1);
-    const QuotRem qr = DivRemByInverse<Wide>(hi, lo, p.reciprocal);
-    // The bits beyond the quotient as in DivFinite, by arithmetic: whether
-    // the half bit is set is a coin toss for an inexact quotient.
-    const std::uint64_t r = qr.remainder;
-    const std::uint64_t above = divisor - r;
-    const std::uint64_t extra = static_cast<std::uint64_t>(r >= above) << 63 |
-                                static_cast<std::uint64_t>((r != 0) & (r != above));
-    unsigned ignored = 0;
-    return RoundPackNormal(negative, exp, qr.quotient, extra, ignored);
+    // sig × scaled is sig·2^191 / divisor less a little: its top word is the
+    // quotient from sig·2^63, the next its fraction (the word below only
+    // ever adds to the shortfall, and is left out).
+    const U128 low = Wide::Mul(sig, p.scaled.lo);
+    const U128 high = Wide::Mul(sig, p.scaled.hi);
+    const std::uint64_t mid = high.lo + low.hi;
+    const std::uint64_t top = high.hi + static_cast<std::uint64_t>(mid < low.hi);
+    std::uint64_t quotient = (top << below) | ((mid >> 63) & (0 - below));
+    const std::uint64_t fraction = mid << below;
+    if (fraction - (kTop - kNearHalf) <= kNearHalf) [[unlikely]] return DivByPow10Exactly(sig, exp, below, p, negative);
+    quotient += fraction >> 63;
+    if (quotient == 0) [[unlikely]] return Pack(negative, exp + 1, kTop);  // rounded up from all ones
+    return Pack(negative, exp, quotient);
   }
 
   // To an integer, to nearest with ties to even; the exponent range is never
@@ -210,8 +211,14 @@ struct BasicSoftArith {
   // it, where the exact sum fits 128 bits and moves by at most one binade.
   // Everything else takes the general operations.
   ZORUKA_SOFT_INLINE static void AddInto(double& total, Value v) {
-    std::uint64_t t;
-    std::memcpy(&t, &total, sizeof t);
+    std::uint64_t t = std::bit_cast<std::uint64_t>(total);
+    AddIntoBits(t, v);
+    total = std::bit_cast<double>(t);
+  }
+  // The same on the total's bits, so that a summer can keep them in an
+  // integer register from line to line: through a floating-point register
+  // they would cross between the two kinds twice in the chain of roundings.
+  ZORUKA_SOFT_INLINE static void AddIntoBits(std::uint64_t& t, Value v) {
     const auto field = static_cast<std::int32_t>((t >> 52) & 0x7FF);
     const std::int32_t exp = field - 1023 + kBias;
     const auto d = static_cast<std::uint32_t>(exp - (v.sign_exponent & 0x7FFF));
@@ -248,22 +255,43 @@ struct BasicSoftArith {
       keep += rest >> 63;
       keep &= ~static_cast<std::uint64_t>(rest == kTop);
       const auto field_below = static_cast<std::uint64_t>(e - kBias + 1023 - 1);
-      total = DoubleFromBits((t & kTop) + (field_below << 52) + keep);
+      t = (t & kTop) + (field_below << 52) + keep;
       return;
     }
-    AddIntoAnyCase(total, v);
+    t = AddIntoAnyCase(t, v);
   }
 
  private:
+  // How far below a half, in the last place of the 64 fraction bits, the
+  // product's fraction may fall while the exact one is a half or above.
+  static constexpr std::uint64_t kNearHalf = 8;
+
+  // DivByPow10 for a fraction near a half, by the division through the
+  // power's reciprocal, whose remainder says exactly which side it is on.
+  ZORUKA_SOFT_NOINLINE static constexpr Value DivByPow10Exactly(std::uint64_t sig, std::int32_t exp,
+                                                                std::uint64_t below, const PowerOfTen& p,
+                                                                bool negative) {
+    const std::uint64_t divisor = p.reciprocal.divisor;
+    const std::uint64_t hi = sig >> (1 - below);
+    const std::uint64_t lo = (sig << 63) & (below - 1);
+    const QuotRem qr = DivRemByInverse<Wide>(hi, lo, p.reciprocal);
+    // The bits beyond the quotient as in DivFinite.
+    const std::uint64_t r = qr.remainder;
+    const std::uint64_t above = divisor - r;
+    const std::uint64_t extra = static_cast<std::uint64_t>(r >= above) << 63 |
+                                static_cast<std::uint64_t>((r != 0) & (r != above));
+    unsigned ignored = 0;
+    return RoundPackNormal(negative, exp, qr.quotient, extra, ignored);
+  }
+
   // Out of line, so that the short path inlines small into the summing loop.
-  ZORUKA_SOFT_COLD static void AddIntoAnyCase(double& total, Value v) {
+  ZORUKA_SOFT_COLD static std::uint64_t AddIntoAnyCase(std::uint64_t t, Value v) {
     // The x87 adds the double straight from memory, so a signalling NaN
     // total meets v unquieted, and a quiet NaN v then wins over it.
-    const std::uint64_t t = std::bit_cast<std::uint64_t>(total);
-    Value wide = FromDouble(total);
+    Value wide = FromDouble(std::bit_cast<double>(t));
     const bool signalling = (t & 0x7FF8000000000000u) == 0x7FF0000000000000u && (t << 12) != 0;
     if (signalling) wide.significand &= ~kQuietBit;
-    total = ToDouble(Add(wide, v));
+    return std::bit_cast<std::uint64_t>(ToDouble(Add(wide, v)));
   }
 
   ZORUKA_SOFT_COLD static double ToDoubleSpecial(Value a, unsigned& flags) {

@@ -44,17 +44,29 @@ inline constexpr std::array<Reciprocal, kReciprocalSpan> kReciprocals = MakeReci
 
 // The same reciprocals by the power of ten itself, with its exponent: the
 // scaling of plain numbers picks its divisor by the count of fraction digits.
+// It also has a longer reciprocal, floor(2^191 / divisor) in two words,
+// whose product with a significand gives the quotient and 64 bits of its
+// fraction short by less than 5 in the fraction's last place: enough to
+// round by, except where the fraction is that close to a half.
 struct PowerOfTen {
   Reciprocal reciprocal;
   std::int32_t exponent = 0;  // biased
+  U128 scaled{};  // for 10^0 (2^191 / 2^63 is 2^128) one less, which is as good
 };
 
 template <class Wide>
 constexpr std::array<PowerOfTen, std::size(kPow10Low)> MakePowersOfTen() {
   std::array<PowerOfTen, std::size(kPow10Low)> table{};
   for (std::size_t k = 0; k < table.size(); ++k) {
+    const std::uint64_t d = kPow10Low[k].significand;
+    U128 scaled = {~std::uint64_t{0}, ~std::uint64_t{0}};
+    if (d != kTop) {
+      // 2^127 / d, then the remainder's next 64 bits; 2^63 < d keeps each quotient in a word.
+      const QuotRem high = Wide::DivRem(kTop, 0, d);
+      scaled = {high.quotient, Wide::DivRem(high.remainder, 0, d).quotient};
+    }
     table[k] = {kReciprocals<Wide>[static_cast<std::size_t>(kPow10Low[k].sign_exponent - kBias)],
-                kPow10Low[k].sign_exponent};
+                kPow10Low[k].sign_exponent, scaled};
   }
   return table;
 }

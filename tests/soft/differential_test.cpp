@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "listio/column_summer.h"
 #include "summation/arith_soft.h"
 #include "summation/arith_x87.h"
 #include "summation/calculate.h"
@@ -382,6 +383,62 @@ std::string SumList(const std::vector<std::string>& lines) {
   char bits[24];
   std::snprintf(bits, sizeof bits, "%016" PRIX64 " ", DoubleBits(summer.Total()));
   return bits + summer.TotalText();
+}
+
+// A column as the column engine sums it: most lines in the plain shape,
+// whose values the adding stage makes by its own scaling and adds in a
+// stretch (or a run of whole numbers at once), the rest read in full.
+template <class A>
+std::string SumColumn(const std::string& text) {
+  listio::ColumnSummer<A> column('.');
+  try {
+    column.Feed(text);
+    column.Finish();
+  } catch (const Exception& failure) {
+    return "after " + std::to_string(column.Summer().LinesAdded()) + " lines: " + failure.what();
+  }
+  char bits[48];
+  std::snprintf(bits, sizeof bits, "%zu lines, %016" PRIX64 " ", column.Summer().LinesAdded(),
+                DoubleBits(column.Summer().Total()));
+  return bits + column.Summer().TotalText();
+}
+
+// A plain line: a sign now and then, whole digits, and a fraction in most
+// columns; every digit count the plain shape takes, and zeros of both signs.
+std::string PlainLine(testing::Texts& gen, std::uint64_t fraction_digits) {
+  std::string t;
+  if (gen.Below(4) == 0) t += '-';
+  const std::uint64_t whole = gen.Below(10);
+  for (std::uint64_t i = 0; i < whole; ++i) t += static_cast<char>('0' + gen.Below(10));
+  if (whole == 0) t += '0';
+  if (fraction_digits != 0) {
+    t += '.';
+    for (std::uint64_t i = 0; i < fraction_digits; ++i) t += static_cast<char>('0' + gen.Below(10));
+  }
+  return t;
+}
+
+TEST(Differential, SummingColumns) {
+  testing::Texts gen(SeedFor("column"));
+  DifferenceLimit limit;
+  const std::uint64_t n = Cases(0.04) / 64 + 1;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    // A column's fractions keep to a few widths, or to none for stretches.
+    const std::uint64_t widths[] = {gen.Below(16), gen.Below(3), 0};
+    std::string text;
+    const std::uint64_t lines = 1 + gen.Below(200);
+    for (std::uint64_t k = 0; k < lines; ++k) {
+      const std::uint64_t kind = gen.Below(64);
+      text += kind == 0 ? gen.ListLine() : PlainLine(gen, widths[(k / 16 + kind) % 3]);
+      text += '\n';
+    }
+    const std::string h = SumColumn<Hard>(text);
+    const std::string s = SumColumn<Soft>(text);
+    const std::string p = SumColumn<Halves>(text);
+    g_compared += lines;
+    if ((h == s && h == p) || !limit.More()) continue;
+    ADD_FAILURE() << "column:\n" << text << "x87 " << h << "\nsoft " << s << "\nhalves " << p;
+  }
 }
 
 TEST(Differential, SummingLists) {

@@ -5,14 +5,19 @@
 // there) so that a port keeps them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "summation/arith_soft.h"
 #include "summation/arith_x87.h"
+#include "summation/calculate.h"
+#include "summation/failures.h"
 #include "summation/pow10_tables.h"
 
 namespace zoruka {
@@ -133,6 +138,97 @@ TEST(SoftScaling, DivisionByAPowerOfTenGivesTheDivisionsBits) {
     const bool negative = (rng() & 1) != 0;
     CheckScaling<soft::BasicSoftArith<soft::Wide64>>(d, scale, negative);
     CheckScaling<soft::BasicSoftArith<soft::Wide128>>(d, scale, negative);
+  }
+}
+
+// As CheckScaling, for digits up to 2^64 - 1.
+template <class Soft>
+void CheckScalingOfAnyDigits(std::uint64_t digits, unsigned scale, bool negative) {
+  Ext80 power = kPow10Low[scale];
+  if (negative) power.sign_exponent |= 0x8000;
+  const Ext80 got = Soft::DivByPow10(digits, scale, negative);
+  ASSERT_EQ(got, Soft::Div(Soft::FromU64(digits), Soft::FromBits(power))) << (negative ? "-" : "") << digits << " / 10^" << scale;
+  ASSERT_EQ(got, X87Arith::ToBits(X87Arith::Div(X87Arith::FromU64(digits), X87Arith::FromBits(power))))
+      << (negative ? "-" : "") << digits << " / 10^" << scale;
+}
+
+// Quotients whose fraction lies within a few units of its 64th bit of a
+// half, on either side: the scaling's product must not round these by
+// itself. They are made from the division backwards: sig·2^m = q·d + r with
+// r a hair from d/2, where q is whatever makes the left side's low m bits
+// zero. Only the powers with few twos in their significand have such
+// remainders (from 10^26 up, as the rest are 5^k shifted far left).
+TEST(SoftScaling, FractionsNearAHalfGiveTheDivisionsBits) {
+  int found = 0;
+  for (unsigned scale = 1; scale < std::size(kPow10Low); ++scale) {
+    const std::uint64_t d = kPow10Low[scale].significand;
+    const int twos = std::countr_zero(d);
+    if (twos > 8) continue;  // then no remainder is that near d/2
+    std::uint64_t inverse = d >> twos;  // of the odd part, modulo 2^64, by Newton's steps
+    for (int i = 0; i < 6; ++i) inverse *= 2 - (d >> twos) * inverse;
+    for (const int below : {0, 1}) {
+      const int m = 63 + below;  // sig·2^m over d is the quotient with its fraction
+      const int free_bits = m - twos;
+      for (int delta = -12; delta <= 12; ++delta) {
+        const std::uint64_t r = d / 2 + static_cast<std::uint64_t>(static_cast<std::int64_t>(delta));
+        if (r % (std::uint64_t{1} << twos) != 0) continue;
+        std::uint64_t q = (0 - (r >> twos)) * inverse;
+        if (free_bits < 64) q &= (std::uint64_t{1} << free_bits) - 1;
+        // Every q of that residue modulo 2^free_bits in [2^63, 2^64).
+        const int steps = free_bits >= 64 ? 1 : 1 << (64 - free_bits);
+        for (int step = 0; step < steps; ++step, q += std::uint64_t{1} << std::min(free_bits, 63)) {
+          if (q < kTop) continue;
+          const u128 n = static_cast<u128>(q) * d + r;
+          if ((n & ((static_cast<u128>(1) << m) - 1)) != 0) continue;
+          const auto sig = static_cast<std::uint64_t>(n >> m);
+          if (sig < kTop || (sig < d) != (below == 1) || (n >> m >> 64) != 0) continue;
+          ++found;
+          for (const bool negative : {false, true}) {
+            CheckScalingOfAnyDigits<soft::BasicSoftArith<soft::Wide64>>(sig, scale, negative);
+            CheckScalingOfAnyDigits<soft::BasicSoftArith<soft::Wide128>>(sig, scale, negative);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(found, 0) << "no quotient near a half was made";
+}
+
+// The summer's stretch of values, which keeps the total's bits in a
+// register, against the same values added one at a time, on the x87 and in
+// software: the same total, lines and failure, an overflow included (which
+// the column engine's plain values never reach, so only this shows it).
+template <class A>
+std::string AddAll(const std::vector<double>& values, bool stretch) {
+  BasicSummer<A> summer('.');
+  summer.AddLine("1.7976931348623157e308");
+  std::string failure;
+  try {
+    if (stretch) {
+      summer.AddValues(values.size(), [&values](std::size_t k) { return A::FromDouble(values[k]); });
+    } else {
+      for (const double v : values) summer.AddValue(A::FromDouble(v));
+    }
+  } catch (const Exception& e) {
+    failure = e.what();
+  }
+  return std::to_string(summer.LinesAdded()) + " " + std::to_string(std::bit_cast<std::uint64_t>(summer.Total())) +
+         " " + failure;
+}
+
+TEST(SoftSumming, AStretchOfValuesAddsAsOneAtATime) {
+  const std::vector<std::vector<double>> cases = {
+      {},
+      {1.0, -2.5, 3e300},
+      {-1.7976931348623157e308, 0.1, -0.2},
+      {5.0, 1e291, 1e300, 2.0},  // overflows at the third
+      {-1e308, -1e308, -1e308, 1e308, 1e308, 1e308, 1e308},  // and at the last
+  };
+  for (const auto& values : cases) {
+    const std::string one_at_a_time = AddAll<X87Arith>(values, false);
+    EXPECT_EQ(AddAll<X87Arith>(values, true), one_at_a_time);
+    EXPECT_EQ(AddAll<SoftArith>(values, true), one_at_a_time);
+    EXPECT_EQ(AddAll<SoftArith>(values, false), one_at_a_time);
   }
 }
 
