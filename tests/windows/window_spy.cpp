@@ -4,8 +4,6 @@
 // class, id, text, place on the screen and, for edit fields, selection.
 // One line each, in UTF-8; CR and LF in texts written as \r and \n.
 //   window_spy.exe
-// With "settingchange", tells every window instead that the user's locale
-// settings changed, as the Region settings do after writing them.
 #include <windows.h>
 
 #include <cstdio>
@@ -87,13 +85,7 @@ BOOL CALLBACK TopLevel(HWND window, LPARAM /*unused*/) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "settingchange") {
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"), SMTO_ABORTIFHUNG,
-                        5000, &result);
-    return 0;
-  }
+int main() {
   EnumWindows(&TopLevel, 0);
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written, nullptr);

@@ -3,7 +3,7 @@
 # tests/app/with_window_manager.sh gives: keys by xdotool, the clipboard by
 # xclip, every control read from outside by window_spy.exe. Once under a
 # Japanese locale and once under a German one, whose decimal separator is
-# ",". Runs in the wine prefix the caller set up (WINEPREFIX).
+# ",". Each locale in a wine prefix of its own.
 #   window_test.sh zoruka.exe window_spy.exe
 set -uo pipefail
 zoruka="$1"
@@ -15,13 +15,9 @@ done
 
 work="$(mktemp -d)"
 pid=""
-# The prefix's own separator, given back at the end: the other tests run in
-# the same prefix.
-separator_before="$(wine reg query 'HKCU\Control Panel\International' /v sDecimal 2>/dev/null |
-  sed -n 's/.*sDecimal *REG_SZ *//p' | tr -d '\r')"
 finish() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$separator_before" ] && set_separator "$separator_before"
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
   rm -rf "$work"
 }
 trap finish EXIT
@@ -32,15 +28,6 @@ fail() {
 }
 
 spy() { wine "$spy_exe" >"$work/spy" 2>/dev/null; }
-# The user's decimal separator in the Region settings, written and then
-# announced as they do it. Wine applies these values over the locale's own,
-# and a prefix holds those of the locale it was made under: each run sets
-# the one of its locale. Wine's programs see a change only once it has been
-# announced, new ones included.
-set_separator() {
-  wine reg add 'HKCU\Control Panel\International' /v sDecimal /t REG_SZ /d "$1" /f >/dev/null 2>&1
-  wine "$spy_exe" settingchange
-}
 # The line of the spy's last reading that matches an extended regex.
 line_of() { grep -E -m1 -- "$1" "$work/spy"; }
 # expect REGEX WHAT: the window, read now, has a line matching REGEX.
@@ -97,7 +84,13 @@ stop() {
 
 for locale in ja_JP.UTF-8 de_DE.UTF-8; do
   if [ "$locale" = de_DE.UTF-8 ]; then sep=,; else sep=.; fi
-  set_separator "$sep"
+  # A prefix of its own, made under the locale: wine writes the user's
+  # Region settings (the separator among them) for the locale a prefix is
+  # made under, as Windows does for the language it is installed in, and
+  # applies them over the locale a program later starts under.
+  export WINEPREFIX="$work/prefix-$locale"
+  mkdir -p "$WINEPREFIX"
+  LANG="$locale" LC_ALL="$locale" wine wineboot -i >/dev/null 2>&1
   start || continue
 
   # Start-up: captions, texts, place, no maximise box, the button focused;
@@ -200,6 +193,7 @@ for locale in ja_JP.UTF-8 de_DE.UTF-8; do
   stop alt+f c
   start || continue
   stop alt+F4
+  wineserver -k 2>/dev/null
 done
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
