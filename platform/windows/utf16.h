@@ -16,6 +16,10 @@ std::optional<std::wstring> Utf16OfUtf8(std::string_view utf8);
 // is not UTF-8 becomes U+FFFD.
 std::wstring Utf16OfText(std::string_view utf8);
 
+// The UTF-16 of bytes in the system's ANSI code page (Shift-JIS on a
+// Japanese Windows), as a file written by an older program holds them.
+std::wstring Utf16OfAnsi(std::string_view bytes);
+
 // The UTF-8 of `utf16`; a lone surrogate becomes U+FFFD.
 std::string Utf8OfUtf16(std::wstring_view utf16);
 

@@ -25,10 +25,9 @@ same() {  # same WHAT EXPECTED GOT
   [ "$2" = "$3" ] || fail "$1: '$3', expected '$2'"
 }
 
-# The zip: one folder with the programs, the README and the licence; the
-# window only once the build has one.
-exes=(zoruka-sum.exe)
-if ls "$build"/*/zoruka.exe >/dev/null 2>&1; then exes+=(zoruka.exe); fi
+# The zip: one folder with the programs, the window among them, the README
+# and the licence.
+exes=(zoruka-sum.exe zoruka.exe)
 expected="$(printf '%s\n' "$name/" "$name/LICENSE.txt" "$name/README.txt" "${exes[@]/#/$name/}" | sort)"
 same "the zip's files" "$expected" "$(unzip -Z1 "$zip" | sort)"
 unzip -q "$zip" -d "$work/zip"
@@ -46,7 +45,7 @@ for exe in "${exes[@]}"; do
   dlls="$(x86_64-w64-mingw32-objdump -p "$unpacked/$exe" | sed -n 's/^\tDLL Name: //p')"
   [ -n "$dlls" ] || fail "$exe imports nothing?"
   for dll in $dlls; do
-    [[ "$windows_dlls" == *" $dll "* ]] || fail "$exe imports $dll, which Windows does not have"
+    [[ "${windows_dlls,,}" == *" ${dll,,} "* ]] || fail "$exe imports $dll, which Windows does not have"
   done
   python3 "$here/resources.py" "$unpacked/$exe" "${exe%.exe}" "$version" || fail "$exe's resources"
 done
@@ -92,9 +91,17 @@ same "the system Path after install" "$path_before"$'\n''C:\Program Files\Zoruka
 # Found on the Path from cmd, by its bare name, the way a user types it.
 same "zoruka-sum from cmd" "0.827644049996897" \
   "$(cd "$work" && wine cmd /c zoruka-sum list.txt | tr -d '\r')"
-if [ "${#exes[@]}" -gt 1 ]; then
-  shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ゾルカ.lnk"
-  [ -f "$shortcut" ] || fail "no Start menu shortcut ゾルカ.lnk"
+# The Start menu's ゾルカ opens the window. The MSI asks for every user's
+# Start menu (ALLUSERS 1); wine 8's msiexec puts the shortcut in the
+# installing user's own.
+same "ALLUSERS" "1" "$(msiinfo export "$msi" Property | sed -n 's/^ALLUSERS\t//p' | tr -d '\r')"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/ゾルカ.lnk"
+[ -f "$shortcut" ] || shortcut="$(find "$WINEPREFIX/drive_c/users" -path '*/Start Menu/Programs/ゾルカ.lnk' | head -1)"
+if [ -n "$shortcut" ] && [ -f "$shortcut" ]; then
+  grep -aqi 'zoruka\.exe' "$shortcut" || iconv -f UTF-16LE -t UTF-8 "$shortcut" 2>/dev/null | grep -aqi 'zoruka\.exe' ||
+    fail "the Start menu shortcut ゾルカ.lnk does not point at zoruka.exe"
+else
+  fail "no Start menu shortcut ゾルカ.lnk"
 fi
 
 # A newer version replaces the older one: one product, one Path entry.

@@ -73,6 +73,56 @@ def version_blocks(data, at=0):
     return key, value, children
 
 
+RT_MENU = 4
+RT_ACCELERATOR = 9
+# The window's menu bar, item by item (None for the separator), and which
+# items its shortcut keys run: (flags, virtual key) -> item text.
+WINDOW_MENU = ["ﾌｧｲﾙ(&F)", "開く\tCtrl+O", "閉じる(&C)", "編集(&E)", "計算\tF5", None,
+               "張り付け\tCtrl+V", "合計値をコピー\tCtrl+C"]
+FVIRTKEY, FCONTROL = 0x01, 0x08
+WINDOW_KEYS = {(FVIRTKEY | FCONTROL, ord("O")): "開く\tCtrl+O", (FVIRTKEY, 0x74): "計算\tF5",
+               (FVIRTKEY | FCONTROL, ord("V")): "張り付け\tCtrl+V",
+               (FVIRTKEY | FCONTROL, ord("C")): "合計値をコピー\tCtrl+C"}
+
+
+def window_menu_faults(found):
+    """The menu (a standard MENU template) and the accelerator table."""
+    menus = found.get(RT_MENU, {})
+    keys = found.get(RT_ACCELERATOR, {})
+    if len(menus) != 1 or len(keys) != 1:
+        return [f"menus {list(menus)} and accelerator tables {list(keys)}, expected one of each"]
+    data = next(iter(menus.values()))
+    at = 4  # version and header size
+    items, ids = [], {}
+    while at < len(data):
+        flags, = struct.unpack_from("<H", data, at)
+        at += 2
+        item_id = None
+        if not flags & 0x10:  # MF_POPUP items carry no id
+            item_id, = struct.unpack_from("<H", data, at)
+            at += 2
+        end = at
+        while data[end:end + 2] != b"\0\0":
+            end += 2
+        text = data[at:end].decode("utf-16-le")
+        at = end + 2
+        separator = text == "" and item_id == 0
+        items.append(None if separator else text)
+        if item_id:
+            ids[item_id] = text
+    faults = []
+    if items != WINDOW_MENU:
+        faults.append(f"the menu holds {items}, expected {WINDOW_MENU}")
+    table = next(iter(keys.values()))
+    bound = {}
+    for at in range(0, len(table), 8):
+        flags, key, item_id, _ = struct.unpack_from("<HHHH", table, at)
+        bound[(flags & 0x7F, key)] = ids.get(item_id)
+    if bound != WINDOW_KEYS:
+        faults.append(f"the shortcut keys run {bound}, expected {WINDOW_KEYS}")
+    return faults
+
+
 def main():
     exe, name, version = sys.argv[1:]
     faults = []
@@ -112,6 +162,9 @@ def main():
     icons = found.get(RT_GROUP_ICON, {})
     if name == "zoruka" and "MAINICON" not in icons:
         faults.append(f"no icon MAINICON (icons: {list(icons)})")
+
+    if name == "zoruka":
+        faults += window_menu_faults(found)
 
     for fault in faults:
         print(f"{exe}: {fault}")
