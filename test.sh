@@ -2,21 +2,29 @@
 # Sets up the machine, builds everything and runs every test.
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
-bash "$top/scripts/setup-debian.sh"
-bash "$top/scripts/build.sh"
-ctest --test-dir "${ZORUKA_BUILD_DIR:-$top/build}" --output-on-failure --timeout 600
+# Each step's time, printed again at the end, so that a slow one shows in CI's log.
+times=()
+step() {
+  local start=$SECONDS
+  "$@"
+  times+=("$(printf '%5d s  %s' $((SECONDS - start)) "${*//$top\//}")")
+}
+trap 'printf "%s\n" "== Time taken by each step" "${times[@]}"' EXIT
+step bash "$top/scripts/setup-debian.sh"
+step bash "$top/scripts/build.sh"
+step ctest --test-dir "${ZORUKA_BUILD_DIR:-$top/build}" --output-on-failure --timeout 600
 # The software 80-bit arithmetic: on ARM64 under qemu-user against vectors
 # made here on the x87, then every test again with it forced on x86.
-bash "$top/scripts/test-aarch64.sh"
-bash "$top/scripts/test-soft-float.sh"
+step bash "$top/scripts/test-aarch64.sh"
+step bash "$top/scripts/test-soft-float.sh"
 # Windows: cross-built with mingw-w64, its tests under wine, the zip and the MSI.
-bash "$top/scripts/package-windows.sh"
+step bash "$top/scripts/package-windows.sh"
 # The plain-number reader without SIMD, as machines without SSE2 read.
-bash "$top/scripts/test-portable-reader.sh"
+step bash "$top/scripts/test-portable-reader.sh"
 # Every test again under the address, undefined-behaviour and leak
 # sanitizers, the threads under the thread sanitizer; then each fuzz target
 # for 30 seconds from its seeds.
-bash "$top/scripts/test-sanitize.sh"
+step bash "$top/scripts/test-sanitize.sh"
 # The threads of zoruka-sum under the thread sanitizer.
-bash "$top/scripts/test-threads.sh"
-bash "$top/scripts/fuzz.sh" 30
+step bash "$top/scripts/test-threads.sh"
+step bash "$top/scripts/fuzz.sh" 30
