@@ -18,7 +18,7 @@ step ctest --test-dir "${ZORUKA_BUILD_DIR:-$top/build}" --output-on-failure --ti
 step bash "$top/scripts/test-aarch64.sh"
 step bash "$top/scripts/test-soft-float.sh"
 # Windows: cross-built with mingw-w64, its tests under wine, the zip and the MSI.
-step bash "$top/scripts/package-windows.sh"
+ZORUKA_HOST_SUM="${ZORUKA_BUILD_DIR:-$top/build}/cli/zoruka-sum" step bash "$top/scripts/package-windows.sh"
 # The plain-number reader without SIMD, as machines without SSE2 read.
 step bash "$top/scripts/test-portable-reader.sh"
 # Every test again under the address, undefined-behaviour and leak

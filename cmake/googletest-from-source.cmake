@@ -12,7 +12,8 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 # Its code is not ours to hold to our warnings.
 get_directory_property(zoruka_options COMPILE_OPTIONS)
-set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
+# Built for a quick compile: how fast the framework itself runs does not matter.
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "-O1")
 add_subdirectory(${ZORUKA_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${zoruka_options}")
 

@@ -11,14 +11,21 @@ bash "$top/scripts/setup-debian.sh"
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 
-# The Linux zoruka-sum, which the Windows one is compared with byte for byte.
-cmake -S "$top" -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORUKA_WERROR=ON \
-  -DZORUKA_GUI=OFF -DZORUKA_BENCHMARKS=OFF -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build/linux" --target zoruka-sum
+# The Linux zoruka-sum, which the Windows one is compared with byte for byte:
+# $ZORUKA_HOST_SUM when given (./test.sh gives the one it has built), else
+# one built here.
+host_sum="${ZORUKA_HOST_SUM:-}"
+if [ -z "$host_sum" ]; then
+  cmake -S "$top" -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORUKA_WERROR=ON \
+    -DZORUKA_GUI=OFF -DZORUKA_BENCHMARKS=OFF -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
+  cmake --build "$build/linux" --target zoruka-sum
+  host_sum="$build/linux/cli/zoruka-sum"
+fi
+[ -x "$host_sum" ] || { echo "package-windows.sh: no Linux zoruka-sum at $host_sum" >&2; exit 1; }
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DZORUKA_WERROR=ON -DZORUKA_BENCHMARKS=OFF \
-  -DZORUKA_HOST_SUM="$build/linux/cli/zoruka-sum" "${launcher[@]}" "$@"
+  -DZORUKA_HOST_SUM="$host_sum" "${launcher[@]}" "$@"
 cmake --build "$build"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 name="zoruka-$version-windows-x86_64"

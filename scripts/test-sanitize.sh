@@ -17,7 +17,9 @@ source "$top/scripts/ccache-launcher.sh"
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORUKA_WERROR=ON \
-  -DZORUKA_SANITIZE=ON -DZORUKA_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+# -O1, as the sanitizers' authors advise: it builds in half the time of -O3
+# and keeps the reports' stacks whole.
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+  -DZORUKA_WERROR=ON -DZORUKA_SANITIZE=ON -DZORUKA_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$(nproc)"
