@@ -3,6 +3,7 @@
 # $ZORUKA_WINDOWS_BUILD_DIR), runs the Windows tests under wine, and writes
 #   build-windows/zoruka-<version>-windows-x86_64.zip
 #   build-windows/zoruka-<version>-windows-x86_64.msi
+#   build-windows/SHA256SUMS
 # Extra arguments go to the Windows build's cmake.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -50,6 +51,8 @@ rm -f "$build/$name.zip"
 (cd "$build/stage" && TZ=UTC zip -q -X -r "$build/$name.zip" "$name")
 
 bash "$top/packaging/windows/make-msi.sh" "$stage" "$version" "$build/$name.msi"
+# What a download is checked against.
+(cd "$build" && sha256sum "$name.zip" "$name.msi" >SHA256SUMS)
 
 # The tests, in a wine prefix of their own made fresh, its server kept
 # between the many short runs.
@@ -63,4 +66,4 @@ wineserver -p
 # program, its output nowhere.
 wine wineboot -i >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure --timeout 600 -j 2
-echo "Built $build/$name.zip and $build/$name.msi"
+echo "Built $build/$name.zip, $build/$name.msi and $build/SHA256SUMS"

@@ -13,7 +13,7 @@ zip="$build/$name.zip" msi="$build/$name.msi"
 for tool in unzip wine wineserver msiinfo msibuild wixl x86_64-w64-mingw32-objdump python3; do
   command -v "$tool" >/dev/null || { echo "FAIL $tool is missing (scripts/setup-debian.sh installs it)"; exit 1; }
 done
-for file in "$zip" "$msi"; do
+for file in "$zip" "$msi" "$build/SHA256SUMS"; do
   [ -f "$file" ] || { echo "FAIL no $file (scripts/package-windows.sh makes it)"; exit 1; }
 done
 work="$(mktemp -d)"
@@ -24,6 +24,10 @@ fail() { echo "FAIL $*"; failed=1; }
 same() {  # same WHAT EXPECTED GOT
   [ "$2" = "$3" ] || fail "$1: '$3', expected '$2'"
 }
+
+# The sums a download is checked against: both files, each as it is now.
+same "the files SHA256SUMS names" "$(printf '%s\n' "$name.zip" "$name.msi")" "$(awk '{print $2}' "$build/SHA256SUMS")"
+(cd "$build" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the zip and the MSI"
 
 # The zip: one folder with the programs, the window among them, the README
 # and the licence.
