@@ -209,6 +209,26 @@ class Folder {
   std::vector<std::wstring> folders_;
 };
 
+// A shell drop as Explorer hands it over: DROPFILES and the wide names, each
+// ending in a zero and the list in another, in memory the receiver frees
+// (DragFinish).
+HDROP MakeDrop(const std::vector<std::wstring>& names) {
+  std::size_t units = 1;
+  for (const std::wstring& name : names) units += name.size() + 1;
+  const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + units * sizeof(wchar_t));
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  auto* out = reinterpret_cast<wchar_t*>(drop + 1);
+  for (const std::wstring& name : names) {
+    std::memcpy(out, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    out += name.size() + 1;
+  }
+  *out = L'\0';
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
 // The real TForm1 of this process, unowned.
 class Window : public ::testing::Test {
  protected:
@@ -235,29 +255,16 @@ class Window : public ::testing::Test {
     SendMessageW(Handle(), WM_COMMAND, MAKEWPARAM(IDC_BUTTON1, BN_CLICKED), reinterpret_cast<LPARAM>(form_->Button1));
     return watcher.Stop();
   }
+  // Drops files on the window as the shell does; a failure's box is read
+  // and dismissed.
+  BoxSeen Drop(const std::vector<std::wstring>& names) {
+    BoxWatcher watcher(L"ゾルカ");
+    SendMessageW(Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(names)), 0);
+    return watcher.Stop();
+  }
 
   std::unique_ptr<TForm1> form_;
 };
-
-// A shell drop as Explorer hands it over: DROPFILES and the wide names, each
-// ending in a zero and the list in another, in memory the receiver frees
-// (DragFinish).
-HDROP MakeDrop(const std::vector<std::wstring>& names) {
-  std::size_t units = 1;
-  for (const std::wstring& name : names) units += name.size() + 1;
-  const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + units * sizeof(wchar_t));
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = TRUE;
-  auto* out = reinterpret_cast<wchar_t*>(drop + 1);
-  for (const std::wstring& name : names) {
-    std::memcpy(out, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
-    out += name.size() + 1;
-  }
-  *out = L'\0';
-  GlobalUnlock(memory);
-  return static_cast<HDROP>(memory);
-}
 
 TEST_F(Window, TakesDroppedFilesOnceCreated) {
   EXPECT_NE(GetWindowLongPtrW(Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
@@ -286,9 +293,7 @@ TEST_F(Window, ADropOfOneFileOpensItAndAnythingElseChangesNothing) {
   for (const Case& c : cases) {
     SetWindowTextW(form_->Memo1, L"5");
     SetWindowTextW(Handle(), L"ゾルカ");
-    BoxWatcher watcher(L"ゾルカ");
-    SendMessageW(Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(c.dropped)), 0);
-    const BoxSeen seen = watcher.Stop();
+    const BoxSeen seen = Drop(c.dropped);
     EXPECT_EQ(seen.found, !c.box.empty()) << c.why;
     if (!c.box.empty()) {
       EXPECT_EQ(seen.text, Utf8OfUtf16(c.box)) << c.why;
@@ -304,7 +309,7 @@ TEST_F(Window, ADropOfOneFileOpensItAndAnythingElseChangesNothing) {
     EXPECT_EQ(Total(), L"0.0") << c.why;
   }
   // What was opened sums as the list it shows.
-  SendMessageW(Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({japanese})), 0);
+  EXPECT_FALSE(Drop({japanese}).found);
   EXPECT_FALSE(Calculate().found);
   EXPECT_EQ(Total(), L"3.75");
 }
