@@ -427,8 +427,12 @@ class SettingChange : public Window {
     SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, before_.c_str());
     Window::TearDown();
   }
-  void Announce() {
-    SendMessageW(Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+  // As the Region settings announce a change: to every top-level window,
+  // this program's unowned one among them.
+  static void Announce() {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"), SMTO_ABORTIFHUNG,
+                        5000, &result);
   }
   std::wstring before_;
 };

@@ -22,7 +22,9 @@ wine wineboot -i >/dev/null 2>&1
 failures=0
 run() {
   echo "== $*"
-  "$@" || failures=$((failures + 1))
+  "$@"
+  local code=$?
+  [ "$code" = 0 ] || { echo "FAIL ended with $code"; failures=$((failures + 1)); }
 }
 
 # Everything but the setting changes, at the prefix's DPI (96).
