@@ -2,7 +2,10 @@
 // every visible top-level window of the program's classes (the main window,
 // the application's window, the boxes and dialogs) with each control's
 // class, id, text, place on the screen and, for edit fields, selection.
-// One line each, in UTF-8; CR and LF in texts written as \r and \n.
+// One line each, in UTF-8; CR and LF in texts written as \r and \n. Each
+// window's client area follows it on a line of its own. Places are the
+// screen's pixels: the spy is DPI-aware, so the system does not scale what
+// it reads for it.
 //   window_spy.exe
 #include <windows.h>
 
@@ -76,6 +79,14 @@ BOOL CALLBACK TopLevel(HWND window, LPARAM /*unused*/) {
   if (!IsWindowEnabled(window)) out += " disabled";
   if (GetForegroundWindow() == window) out += " foreground";
   out += " text=" + TextOf(window) + "\n";
+  RECT client{};
+  POINT origin{0, 0};
+  GetClientRect(window, &client);
+  ClientToScreen(window, &origin);
+  char place[96];
+  std::snprintf(place, sizeof place, "  client at=%ld,%ld size=%ldx%ld\n", origin.x, origin.y, client.right,
+                client.bottom);
+  out += place;
   GUITHREADINFO thread{};
   thread.cbSize = sizeof thread;
   focus = GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) ? thread.hwndFocus : nullptr;
@@ -86,6 +97,7 @@ BOOL CALLBACK TopLevel(HWND window, LPARAM /*unused*/) {
 }  // namespace
 
 int main() {
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   EnumWindows(&TopLevel, 0);
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
