@@ -321,7 +321,9 @@ void ListFieldModel::Replace(std::size_t start, std::size_t count, std::wstring_
   const std::size_t old_length = text_.size();
   const std::size_t from = TextLineStart(start);
   const std::size_t line_break = BreakAtOrAfter(start + count);
-  const bool to_end = line_break == old_length;
+  // A final CR LF's empty line is the text's last line: wrapping up to it
+  // wraps to the end.
+  const bool to_end = line_break == old_length || line_break + 2 == old_length;
   const std::size_t old_to = to_end ? old_length : line_break + 2;
   const auto first = std::lower_bound(starts_.begin(), starts_.end(), from);
   const auto last = to_end ? starts_.end() : std::lower_bound(first, starts_.end(), old_to);
