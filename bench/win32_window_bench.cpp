@@ -45,7 +45,8 @@ bool WriteFile(const std::wstring& path, const std::string& bytes) {
   return std::fclose(out) == 0 && ok;
 }
 
-// The column's lines, as bench/gen_column writes them.
+// The column's lines, as bench/gen_column writes them, the last without a
+// break: the largest list the window takes has one break fewer than lines.
 std::string Column(std::size_t lines) {
   std::string text;
   text.reserve(lines * 24);
@@ -53,7 +54,7 @@ std::string Column(std::size_t lines) {
   char line[64];
   for (std::size_t i = 0; i < lines; ++i) {
     char* end = zoruka::bench::WriteColumnLine(rng, line);
-    *end++ = '\n';
+    if (i + 1 < lines) *end++ = '\n';
     text.append(line, end);
   }
   return text;
@@ -92,6 +93,8 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "cannot write the lists in the temporary folder\n");
     return 1;
   }
+  // Each figure as soon as it is known, even into a pipe.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::printf("the window under this system, %zu lines\n", lines);
 
   const HINSTANCE instance = GetModuleHandleW(nullptr);
