@@ -71,14 +71,16 @@ class ListFieldTest : public ::testing::Test {
   void Chars(const std::wstring& typed) const {
     for (wchar_t c : typed) SendMessageW(field_, WM_CHAR, c, 1);
   }
-  // A key with Shift held or not, as the thread's key state says.
-  void Key(WPARAM key, bool shift = false) const {
+  // A key with Shift or Ctrl held or not, as the thread's key state says.
+  void Key(WPARAM key, bool shift = false, bool control = false) const {
     BYTE state[256] = {};
     GetKeyboardState(state);
     state[VK_SHIFT] = shift ? 0x80 : 0;
+    state[VK_CONTROL] = control ? 0x80 : 0;
     SetKeyboardState(state);
     SendMessageW(field_, WM_KEYDOWN, key, 1);
     state[VK_SHIFT] = 0;
+    state[VK_CONTROL] = 0;
     SetKeyboardState(state);
   }
 
@@ -284,6 +286,16 @@ TEST_F(ListFieldTest, KeysEditAndMoveAsInAnEditControl) {
   EXPECT_EQ(Text(), L"\xD83D\xDE00");
   Key(VK_LEFT);
   EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{0, 0})) << "a pair is one character";
+  // The other clipboard keys: Ctrl+Insert copies, Shift+Delete cuts,
+  // Shift+Insert pastes.
+  Set(L"ab\r\ncd");
+  Key(VK_END, true, true);
+  Key(VK_INSERT, false, true);
+  Key(VK_DELETE, true);
+  EXPECT_EQ(Text(), L"");
+  Key(VK_INSERT, true);
+  Key(VK_INSERT, true);
+  EXPECT_EQ(Text(), L"ab\r\ncdab\r\ncd");
   // The dialog keys: Enter, arrows and characters are the field's; Tab is not.
   MSG tab{field_, WM_KEYDOWN, VK_TAB, 0, 0, {}};
   MSG enter{field_, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
@@ -293,6 +305,23 @@ TEST_F(ListFieldTest, KeysEditAndMoveAsInAnEditControl) {
   EXPECT_NE(enter_code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE), 0);
   EXPECT_NE(enter_code & DLGC_WANTCHARS, 0);
   EXPECT_NE(enter_code & DLGC_WANTARROWS, 0);
+}
+
+TEST_F(ListFieldTest, APlaceAndTheCharacterThereAgree) {
+  // The caret's place for each offset of wrapped lines is where a click
+  // finds that offset again: painting, caret and mouse use the same widths.
+  const std::wstring text = L"12345 67890 abcdefghijklmnopqrstuvwxyz\r\n\xFF11\xFF12\xFF13 1.5\r\n";
+  Set(text);
+  ASSERT_GT(SendMessageW(field_, EM_GETLINECOUNT, 0, 0), 4) << "the first line wraps";
+  for (WPARAM offset = 0; offset <= text.size(); ++offset) {
+    // Between CR and LF is no place of its own.
+    if (offset > 0 && text[offset - 1] == L'\r') continue;
+    const auto place = static_cast<DWORD>(SendMessageW(field_, EM_POSFROMCHAR, offset, 0));
+    const auto found = static_cast<DWORD>(SendMessageW(field_, EM_CHARFROMPOS, 0, static_cast<LPARAM>(place)));
+    const auto line = static_cast<WPARAM>(SendMessageW(field_, EM_LINEFROMCHAR, offset, 0));
+    EXPECT_EQ(LOWORD(found), offset) << "at " << LOWORD(place) << "," << HIWORD(place);
+    EXPECT_EQ(HIWORD(found), line) << offset;
+  }
 }
 
 TEST_F(ListFieldTest, KeepsTheFontItIsGiven) {
