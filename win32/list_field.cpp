@@ -220,13 +220,15 @@ void ListField::Paint(HDC target, const RECT& client) {
   const HBITMAP bitmap = CreateCompatibleBitmap(target, width, height);
   const HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
   const HGDIOBJ old_font = SelectObject(dc, font_ != nullptr ? font_ : GetStockObject(SYSTEM_FONT));
-  // The parent chooses the colours, as for an edit control; the system's
-  // window colours otherwise.
-  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-  auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(window_), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
-                                                     reinterpret_cast<LPARAM>(window_)));
-  if (brush == nullptr) brush = GetSysColorBrush(COLOR_WINDOW);
+  // The parent chooses the colours, as for an edit control (a disabled one
+  // asks as static text does); the system's colours otherwise.
+  const bool enabled = IsWindowEnabled(window_) != 0;
+  SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  SetBkColor(dc, GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(window_), enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
+                                                     reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window_)));
+  if (brush == nullptr) brush = GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE);
+  if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   FillRect(dc, &client, brush);
   SetBkMode(dc, TRANSPARENT);
   const COLORREF text_colour = GetTextColor(dc);
@@ -369,8 +371,15 @@ void ListField::KeyDown(WPARAM key) {
     case VK_DOWN: move(Move::kDown); break;
     case VK_HOME: move(control ? Move::kTextHome : Move::kHome); break;
     case VK_END: move(control ? Move::kTextEnd : Move::kEnd); break;
-    case VK_PRIOR: move(Move::kPageUp); break;
-    case VK_NEXT: move(Move::kPageDown); break;
+    // A page of lines: the text moves with the caret, as far as it can.
+    case VK_PRIOR:
+      first_line_ = first_line_ > VisibleLines() ? first_line_ - VisibleLines() : 0;
+      move(Move::kPageUp);
+      break;
+    case VK_NEXT:
+      first_line_ += VisibleLines();
+      move(Move::kPageDown);
+      break;
     case VK_DELETE:
       if (shift) {
         Handle(WM_CUT, 0, 0);
@@ -669,6 +678,7 @@ LRESULT ListField::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       wheel_rest_ += GET_WHEEL_DELTA_WPARAM(wparam);
       const int steps = wheel_rest_ * static_cast<int>(lines) / WHEEL_DELTA;
       if (steps != 0) {
+        Notify(EN_VSCROLL);
         wheel_rest_ -= steps * WHEEL_DELTA / static_cast<int>(std::max<UINT>(lines, 1));
         const long long to = static_cast<long long>(first_line_) - steps;
         ScrollTo(static_cast<std::size_t>(std::max<long long>(to, 0)));
@@ -705,6 +715,9 @@ LRESULT ListField::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     // Painting.
     case WM_ERASEBKGND:
       return 1;
+    case WM_ENABLE:
+      InvalidateRect(window_, nullptr, FALSE);
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT paint;
       const HDC dc = BeginPaint(window_, &paint);

@@ -324,6 +324,24 @@ TEST_F(ListFieldTest, APlaceAndTheCharacterThereAgree) {
   }
 }
 
+TEST_F(ListFieldTest, PageKeysMoveTheTextWithTheCaret) {
+  std::wstring text;
+  for (int i = 0; i < 100; ++i) text += L"1\r\n";
+  Set(text);
+  Key(VK_NEXT);
+  const LRESULT first = SendMessageW(field_, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(SendMessageW(field_, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), first)
+      << "a page down: the caret on the line that was below the page";
+  Key(VK_NEXT, true);
+  EXPECT_EQ(SendMessageW(field_, EM_GETFIRSTVISIBLELINE, 0, 0), 2 * first);
+  EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{static_cast<DWORD>(3 * first), static_cast<DWORD>(6 * first)}));
+  Key(VK_PRIOR);
+  Key(VK_PRIOR);
+  EXPECT_EQ(SendMessageW(field_, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{0, 0}));
+}
+
 TEST_F(ListFieldTest, KeepsTheFontItIsGiven) {
   const auto font = reinterpret_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
   SendMessageW(field_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
