@@ -212,6 +212,20 @@ for locale in ja_JP.UTF-8 de_DE.UTF-8; do
   key ctrl+End
   key Escape
   expect 'child TMemo id=302 .* sel=8,8 text=12\\r\\n3\\r\\n4$' "Escape does nothing in the list"
+  # The mouse: a click past the first line's end puts the caret there, a
+  # Shift+click below the text extends to its end, a double click on the
+  # first line's number selects it.
+  spy
+  read -r x y w h < <(line_of 'child TMemo id=302' | sed -E 's/.* at=([0-9]+),([0-9]+) size=([0-9]+)x([0-9]+) .*/\1 \2 \3 \4/')
+  xdotool mousemove $((x + w - 30)) $((y + 6)) click 1
+  sleep 0.3
+  expect 'child TMemo id=302 .* sel=2,2 text=12' "a click past a line's end"
+  xdotool mousemove $((x + w - 30)) $((y + h - 10)) keydown shift click 1 keyup shift
+  sleep 0.3
+  expect 'child TMemo id=302 .* sel=2,8 text=12' "Shift+click extends"
+  xdotool mousemove $((x + 6)) $((y + 6)) click --repeat 2 --delay 50 1
+  sleep 0.3
+  expect 'child TMemo id=302 .* sel=0,2 text=12' "a double click selects the word"
   key Tab
   [ "$(focused)" = 301 ] || fail "Tab leaves the list for the total"
   key F5
