@@ -13,6 +13,7 @@
 #include "listio/file_loading.h"
 #include "platform/decimal_separator.h"
 #include "platform/windows/utf16.h"
+#include "win32/list_field.h"
 #include "win32/list_text.h"
 
 namespace {
@@ -114,7 +115,10 @@ TForm1::TForm1(HINSTANCE instance, HWND application)
   Button1 = make(0, L"BUTTON", L"計算", BS_PUSHBUTTON, IDC_BUTTON1);
   // Word wrap on (no horizontal scrolling), Enter starts a new line, the
   // failing line stays visibly selected while the focus is elsewhere.
-  Memo1 = make(WS_EX_CLIENTEDGE, L"EDIT", L"",
+  // The field is our own: the system's edit control takes over a minute to
+  // show the largest list.
+  if (!zoruka::win32::RegisterListField(instance)) throw std::runtime_error("the list field's class failed");
+  Memo1 = make(WS_EX_CLIENTEDGE, zoruka::win32::kListFieldClass, L"",
                WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL, IDC_MEMO1);
   Edit1 = make(WS_EX_CLIENTEDGE, L"EDIT", L"0.0", ES_AUTOHSCROLL, IDC_EDIT1);
   SendMessageW(Memo1, EM_SETLIMITTEXT, kMemoLimit, 0);

@@ -1,7 +1,8 @@
 // Reads the window from outside, as another program on the desktop can:
 // every visible top-level window of the program's classes (the main window,
 // the application's window, the boxes and dialogs) with each control's
-// class, id, text, place on the screen and, for edit fields, selection.
+// class, id, text, place on the screen and, for edit fields (the list
+// field's own class among them), selection.
 // One line each, in UTF-8; CR and LF in texts written as \r and \n. Each
 // window's client area follows it on a line of its own. Places are the
 // screen's pixels: the spy is DPI-aware, so the system does not scale what
@@ -60,7 +61,7 @@ BOOL CALLBACK Child(HWND child, LPARAM /*unused*/) {
   out += "  child " + zoruka::platform::Utf8OfUtf16(cls) + " id=" + std::to_string(GetDlgCtrlID(child)) + " " +
          Place(child);
   if (focus == child) out += " focus";
-  if (_wcsicmp(cls.c_str(), L"Edit") == 0) {
+  if (_wcsicmp(cls.c_str(), L"Edit") == 0 || cls == L"TMemo") {
     // The packed answer, enough for the short texts of the tests.
     const auto sel = static_cast<DWORD>(SendMessageW(child, EM_GETSEL, 0, 0));
     out += " sel=" + std::to_string(LOWORD(sel)) + "," + std::to_string(HIWORD(sel));

@@ -53,7 +53,8 @@ clip() {
 }
 # The focused control's id.
 focused() { spy; grep -E -m1 ' focus ' "$work/spy" | sed -E 's/.* id=([0-9-]+) .*/\1/'; }
-edit_line() { spy; line_of "child Edit id=$1 "; }
+# An edit field's line: the total is the system's Edit, the list our TMemo.
+edit_line() { spy; line_of "child (Edit|TMemo) id=$1 "; }
 # The error box: its text, then OK.
 expect_box() {
   wait_for '^window #32770 .*text=ゾルカ$' || { fail "$2: no error box"; return; }
@@ -100,7 +101,7 @@ for locale in ja_JP.UTF-8 de_DE.UTF-8; do
   expect '^window TApplication .*text=ゾルカ$' "the taskbar's title"
   expect 'child Button id=300 .* focus text=計算$' "the button, focused"
   expect 'child Edit id=301 at=212,[0-9]+ size=121x20 sel=[0-9,]+ text=0\.0$' "the total"
-  expect 'child Edit id=302 .* size=121x129 sel=0,0 text=$' "the list"
+  expect 'child TMemo id=302 .* size=121x129 sel=0,0 text=$' "the list"
 
   # Tab order: button, list (nothing selected), total (all selected).
   key Tab
@@ -118,7 +119,7 @@ for locale in ja_JP.UTF-8 de_DE.UTF-8; do
   # lone LF and lone CR shown as the break the field shows; the total stays.
   clip "1${sep}5\n2${sep}25\r3\n"
   key ctrl+v
-  expect "child Edit id=302 .* text=1${sep}5\\\\r\\\\n2${sep}25\\\\r\\\\n3\\\\r\\\\n$" "Ctrl+V pastes, lone breaks shown"
+  expect "child TMemo id=302 .* text=1${sep}5\\\\r\\\\n2${sep}25\\\\r\\\\n3\\\\r\\\\n$" "Ctrl+V pastes, lone breaks shown"
   expect 'child Edit id=301 .* text=0\.0$' "Ctrl+V in the total leaves it"
   # Calculate by F5, from the total field.
   key F5
@@ -161,7 +162,7 @@ for locale in ja_JP.UTF-8 de_DE.UTF-8; do
   xdotool type --delay 10 "$winpath\\list.txt"
   key Return
   expect "^window TForm1 .*text=$(printf '%s' "$winpath" | sed 's/\\/\\\\/g')\\\\list\\.txt$" "the caption after Open"
-  expect "child Edit id=302 .* text=1${sep}5\\\\r\\\\n2${sep}5\\\\r\\\\n$" "the opened list, its LF shown as CR LF"
+  expect "child TMemo id=302 .* text=1${sep}5\\\\r\\\\n2${sep}5\\\\r\\\\n$" "the opened list, its LF shown as CR LF"
   key F5
   expect "child Edit id=301 .* text=4$" "the opened list sums"
   key ctrl+o
@@ -183,11 +184,52 @@ for locale in ja_JP.UTF-8 de_DE.UTF-8; do
       key ctrl+a
       xdotool type --delay 10 "$winpath\\$file"
       key Return
-      expect 'child Edit id=302 .* text=1\\r\\n２\\r\\n$' "$file shows its text"
+      expect 'child TMemo id=302 .* text=1\\r\\n２\\r\\n$' "$file shows its text"
       key F5
       expect_box "'２' は浮動小数点数ではありません." "$file's line in the box"
     done
   fi
+
+  # The list field's own keys: typing, Enter, Backspace; Shift+arrows
+  # select, Ctrl+X cuts and Ctrl+Z brings it back; Tab leaves the field and
+  # F5 sums what it shows.
+  for _ in 1 2 3; do [ "$(focused)" = 302 ] || key Tab; done
+  [ "$(focused)" = 302 ] || fail "Tab does not reach the list"
+  key ctrl+a
+  xdotool type --delay 20 "12"
+  key Return
+  xdotool type --delay 20 "3"
+  key Return
+  xdotool type --delay 20 "4x"
+  key BackSpace
+  expect 'child TMemo id=302 .* sel=8,8 text=12\\r\\n3\\r\\n4$' "Ctrl+A, typing, Enter and Backspace in the list"
+  key shift+Left shift+Up
+  expect 'child TMemo id=302 .* sel=4,8 text=' "Shift+Left and Shift+Up select"
+  key ctrl+x
+  expect 'child TMemo id=302 .* sel=4,4 text=12\\r\\n$' "Ctrl+X cuts the selection"
+  key ctrl+z
+  expect 'child TMemo id=302 .* text=12\\r\\n3\\r\\n4$' "Ctrl+Z brings it back"
+  key ctrl+End
+  key Escape
+  expect 'child TMemo id=302 .* sel=8,8 text=12\\r\\n3\\r\\n4$' "Escape does nothing in the list"
+  # The mouse: a click past the first line's end puts the caret there, a
+  # Shift+click below the text extends to its end, a double click on the
+  # first line's number selects it.
+  spy
+  read -r x y w h < <(line_of 'child TMemo id=302' | sed -E 's/.* at=([0-9]+),([0-9]+) size=([0-9]+)x([0-9]+) .*/\1 \2 \3 \4/')
+  xdotool mousemove $((x + w - 30)) $((y + 6)) click 1
+  sleep 0.3
+  expect 'child TMemo id=302 .* sel=2,2 text=12' "a click past a line's end"
+  xdotool mousemove $((x + w - 30)) $((y + h - 10)) keydown shift click 1 keyup shift
+  sleep 0.3
+  expect 'child TMemo id=302 .* sel=2,8 text=12' "Shift+click extends"
+  xdotool mousemove $((x + 6)) $((y + 6)) click --repeat 2 --delay 50 1
+  sleep 0.3
+  expect 'child TMemo id=302 .* sel=0,2 text=12' "a double click selects the word"
+  key Tab
+  [ "$(focused)" = 301 ] || fail "Tab leaves the list for the total"
+  key F5
+  expect 'child Edit id=301 .* text=19$' "F5 sums what was typed"
 
   # Closing: the menu's Close, then (started again) Alt+F4; both end with 0.
   stop alt+f c
