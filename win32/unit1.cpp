@@ -87,7 +87,10 @@ TForm1::TForm1(HINSTANCE instance, HWND application)
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = kClassName;
-  if (RegisterClassExW(&window_class) == 0) throw std::runtime_error("RegisterClassExW failed");
+  // A class registers once a process: a second window finds it there.
+  if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    throw std::runtime_error("RegisterClassExW failed");
+  }
 
   MainMenu1 = LoadMenuW(instance, MAKEINTRESOURCEW(IDM_MAINMENU1));
   accelerators_ = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDA_MAINMENU1));

@@ -44,7 +44,7 @@ done
 
 # Each exe: Windows' own DLLs only (no libstdc++-6, libgcc_s_seh-1 or
 # libwinpthread-1 to carry along), and its resources.
-windows_dlls=" KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll GDI32.dll COMCTL32.dll COMDLG32.dll ADVAPI32.dll ole32.dll UxTheme.dll "
+windows_dlls=" KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll GDI32.dll COMCTL32.dll COMDLG32.dll ADVAPI32.dll ole32.dll UxTheme.dll IMM32.dll "
 for exe in "${exes[@]}"; do
   dlls="$(x86_64-w64-mingw32-objdump -p "$unpacked/$exe" | sed -n 's/^\tDLL Name: //p')"
   [ -n "$dlls" ] || fail "$exe imports nothing?"

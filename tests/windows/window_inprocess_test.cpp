@@ -240,9 +240,6 @@ class Window : public ::testing::Test {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     }
-    // The window registers its class once for the life of the program; the
-    // next test's window registers it again.
-    UnregisterClassW(L"TForm1", GetModuleHandleW(nullptr));
   }
 
   HWND Handle() const { return form_->Handle(); }
