@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "win32/clipboard.h"
 #include "win32/list_field_model.h"
 
 namespace zoruka::win32 {
@@ -289,32 +290,11 @@ void ListField::Edited(Edit edit) {
 void ListField::Copy() {
   if (!model_.HasSelection()) return;
   const std::size_t start = model_.SelectionStart();
-  const std::size_t count = model_.SelectionEnd() - start;
-  const HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (count + 1) * sizeof(wchar_t));
-  if (data == nullptr) return;
-  if (auto* out = static_cast<wchar_t*>(GlobalLock(data))) {
-    std::wmemcpy(out, model_.Text().data() + start, count);
-    out[count] = L'\0';
-    GlobalUnlock(data);
-    if (OpenClipboard(window_)) {
-      const bool given = EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, data) != nullptr;
-      CloseClipboard();
-      if (given) return;
-    }
-  }
-  GlobalFree(data);
+  SetClipboardUnicodeText(window_, std::wstring_view(model_.Text()).substr(start, model_.SelectionEnd() - start));
 }
 
 void ListField::Paste() {
-  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(window_)) return;
-  std::wstring text;
-  if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text.assign(units, wcsnlen(units, GlobalSize(data) / sizeof(wchar_t)));
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
+  const std::wstring text = ClipboardUnicodeText(window_);
   if (!text.empty()) Edited([&] { return model_.ReplaceSelection(text); });
 }
 

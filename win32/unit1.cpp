@@ -4,7 +4,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <cwchar>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "listio/file_loading.h"
 #include "platform/decimal_separator.h"
 #include "platform/windows/utf16.h"
+#include "win32/clipboard.h"
 #include "win32/list_field.h"
 #include "win32/list_text.h"
 
@@ -49,15 +49,6 @@ std::wstring FieldText(HWND field) {
   const int got = GetWindowTextW(field, text.data(), length + 1);
   text.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
   return text;
-}
-
-// The clipboard may be held for a moment by another program.
-bool OpenClipboardFor(HWND owner) {
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    if (OpenClipboard(owner)) return true;
-    Sleep(10);
-  }
-  return false;
 }
 
 // Puts the Explorer-style open dialog, once set up, across the middle of the
@@ -325,35 +316,10 @@ void TForm1::SetTotalText(std::string_view text) { SetWindowTextW(Edit1, Utf16Of
 
 void TForm1::SelectWholeTotal() { SendMessageW(Edit1, EM_SETSEL, 0, -1); }
 
-std::string TForm1::ClipboardText() const {
-  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboardFor(handle_)) return std::string();
-  std::string text;
-  if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
-      // Up to its terminating zero, within the memory it was given.
-      text = Utf8OfUtf16(std::wstring_view(units, wcsnlen(units, GlobalSize(data) / sizeof(wchar_t))));
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
+std::string TForm1::ClipboardText() const { return Utf8OfUtf16(zoruka::win32::ClipboardUnicodeText(handle_)); }
 
 void TForm1::SetClipboardText(std::string_view text) {
-  const std::wstring units = Utf16OfText(text);
-  const HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (units.size() + 1) * sizeof(wchar_t));
-  if (data == nullptr) return;
-  if (auto* out = static_cast<wchar_t*>(GlobalLock(data))) {
-    std::wmemcpy(out, units.c_str(), units.size() + 1);
-    GlobalUnlock(data);
-    if (OpenClipboardFor(handle_)) {
-      const bool given = EmptyClipboard() && SetClipboardData(CF_UNICODETEXT, data) != nullptr;
-      CloseClipboard();
-      // Once given, the memory is the system's.
-      if (given) return;
-    }
-  }
-  GlobalFree(data);
+  zoruka::win32::SetClipboardUnicodeText(handle_, Utf16OfText(text));
 }
 
 void TForm1::RememberFileName(std::string_view path) { file_name_ = Utf16OfText(path); }
