@@ -26,6 +26,7 @@
 #include "listio/line_break_masks.h"
 #include "listio/line_breaks.h"
 #include "listio/uninitialized_allocator.h"
+#include "platform/find_byte.h"
 #include "summation/calculate.h"
 #include "summation/number_reading.h"
 #include "summation/plain_number.h"
@@ -302,7 +303,7 @@ class ColumnSummer {
                                  Entry*& next, ReadBlock& out, Adding* adding) {
     // Most lists have no CR at all; one look at the whole block lets such a
     // block skip every CR test.
-    if (std::memchr(line, '\r', static_cast<std::size_t>(end - line)) == nullptr) {
+    if (platform::FindByte(line, static_cast<std::size_t>(end - line), '\r') == nullptr) {
       if (plain == nullptr) return ReadLfLines<false, false>(begin, line, end, plain, next, out, adding);
       if (adding == nullptr) return ReadLfLines<true, false>(begin, line, end, plain, next, out, adding);
       return ReadLfLines<true, true>(begin, line, end, plain, next, out, adding);

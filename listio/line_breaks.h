@@ -6,16 +6,17 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "platform/find_byte.h"
 
 namespace zoruka::listio {
 
 // The text up to its first zero byte.
 inline std::string_view CutAtZero(std::string_view text) {
-  const void* zero = std::memchr(text.data(), '\0', text.size());
-  return zero == nullptr ? text : text.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - text.data()));
+  const char* zero = platform::FindByte(text.data(), text.size(), '\0');
+  return zero == nullptr ? text : text.substr(0, static_cast<std::size_t>(zero - text.data()));
 }
 
 // The rule, for a text of any character type (bytes here, UTF-16 in the
