@@ -27,22 +27,32 @@ fail() {
   failures=$((failures + 1))
 }
 
-spy() { wine "$spy_exe" >"$work/spy" 2>/dev/null; }
+# Reads the window once. A reading that fails or finds no window of the
+# program (a busy machine has given both, now and then) is taken again.
+spy() {
+  local attempt
+  for attempt in 1 2 3; do
+    wine "$spy_exe" >"$work/spy" 2>/dev/null && [ -s "$work/spy" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
 # The line of the spy's last reading that matches an extended regex.
 line_of() { grep -E -m1 -- "$1" "$work/spy"; }
-# expect REGEX WHAT: the window, read now, has a line matching REGEX.
-expect() {
-  spy
-  line_of "$1" >/dev/null || { fail "$2: no line matching $1 in"; sed 's/^/    /' "$work/spy"; }
-}
-# wait_for REGEX: until the window shows a line matching it, for up to 15 s.
+# wait_for REGEX [TENTHS]: until the window shows a line matching it, for up
+# to TENTHS tenths of a second (15 s).
 wait_for() {
   local waited=0
   until spy && line_of "$1" >/dev/null; do
-    [ "$waited" -ge 75 ] && return 1
+    [ "$waited" -ge "${2:-150}" ] && return 1
     sleep 0.2
-    waited=$((waited + 1))
+    waited=$((waited + 2))
   done
+}
+# expect REGEX WHAT: the window shows a line matching REGEX, now or within
+# 3 s: the window takes what a key starts in its own time.
+expect() {
+  wait_for "$1" 30 || { fail "$2: no line matching $1 in"; sed 's/^/    /' "$work/spy"; }
 }
 key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
 # Puts text (printf's format) on the X clipboard, from where wine takes it.
