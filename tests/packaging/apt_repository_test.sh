@@ -31,18 +31,14 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 1" INT TERM HUP
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
 step() { echo "== $* ($SECONDS s)"; }
 
 step "The package, made by CPack from this build"
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"
-  echo "FAIL cpack"
-  exit 1
-fi
-deb="$work/out/zoruka_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || { ls "$work/out"; echo "FAIL no $(basename "$deb")"; exit 1; }
+source "$top/tests/packaging/package_of_build.sh"
+package_of_build "$build" "$work/out" "$version"
 
 # The mirror this machine's apt uses, in either of apt's two formats.
 mirror="$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)"

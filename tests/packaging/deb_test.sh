@@ -20,13 +20,8 @@ same() {  # same WHAT EXPECTED GOT
   [ "$2" = "$3" ] || fail "$1: '$3', expected '$2'"
 }
 
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"
-  echo "FAIL cpack"
-  exit 1
-fi
-deb="$work/out/zoruka_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || { ls "$work/out"; echo "FAIL no $(basename "$deb")"; exit 1; }
+source "$here/package_of_build.sh"
+package_of_build "$build" "$work/out" "$version"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 same "Package" zoruka "$(field Package)"
