@@ -13,6 +13,9 @@ trap 'printf "%s\n" "== Time taken by each step" "${times[@]}"' EXIT
 step bash "$top/scripts/setup-debian.sh"
 step bash "$top/scripts/build.sh"
 step ctest --test-dir "${ZORUKA_BUILD_DIR:-$top/build}" --output-on-failure --timeout 600
+# The signed apt repository on a fresh Debian 12 root (about 3.5 minutes,
+# most of it debootstrap and Qt's packages from the mirror).
+step bash "$top/scripts/test-apt-repository.sh"
 # The software 80-bit arithmetic: on ARM64 under qemu-user against vectors
 # made here on the x87, then every test again with it forced on x86.
 step bash "$top/scripts/test-aarch64.sh"

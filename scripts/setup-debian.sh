@@ -21,6 +21,10 @@ packages=(
   # The Windows build (scripts/package-windows.sh): the cross compiler,
   # GoogleTest's sources for it, wine for the tests, the zip and the MSI.
   g++-mingw-w64-x86-64-posix googletest wine wine64 wixl msitools zip unzip
+  # The Linux release: hardening-check (devscripts) on the packaged programs;
+  # the signed apt repository (apt-ftparchive, gpg) and the fresh Debian
+  # root its test installs from.
+  devscripts apt-utils gpg debootstrap
 )
 
 SUDO=""

@@ -3,12 +3,13 @@
 # control fields hold what apt needs; unpacked, its zoruka-sum sums a file,
 # its files agree on one application id and one version, and its window
 # carries the class its desktop entry names and takes the theme's icon,
-# falling back to its own where no theme has one.
+# falling back to its own where no theme has one; both programs are hardened
+# as Debian's own are.
 #   deb_test.sh BUILD_DIR VERSION
 set -u
 build="$1" version="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
-for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file xvfb-run xprop xwininfo; do
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file xvfb-run xprop xwininfo hardening-check objdump readelf; do
   command -v "$tool" >/dev/null || { echo "FAIL $tool is missing (scripts/setup-debian.sh installs it)"; exit 1; }
 done
 work="$(mktemp -d)"
@@ -19,13 +20,8 @@ same() {  # same WHAT EXPECTED GOT
   [ "$2" = "$3" ] || fail "$1: '$3', expected '$2'"
 }
 
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"
-  echo "FAIL cpack"
-  exit 1
-fi
-deb="$work/out/zoruka_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || { ls "$work/out"; echo "FAIL no $(basename "$deb")"; exit 1; }
+source "$here/package_of_build.sh"
+package_of_build "$build" "$work/out" "$version"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 same "Package" zoruka "$(field Package)"
@@ -45,6 +41,50 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 printf '0.6080489892142097\n0.2195950607826878\n' >"$work/list"
 same "the packaged zoruka-sum's total" 0.827644049996897 "$("$root/usr/bin/zoruka-sum" "$work/list" 2>&1)"
+
+# Both programs hardened as Debian's own packages are (the flags are in
+# CMakeLists.txt): what hardening-check says, and where it cannot tell, what
+# the code shows instead.
+for program in zoruka zoruka-sum; do
+  bin="$root/usr/bin/$program"
+  report="$(hardening-check "$bin" 2>&1)"
+  verdict() { sed -n "s/^ $1: //p" <<<"$report"; }
+  for item in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
+    "Read-only relocations" "Immediate binding"; do
+    [[ "$(verdict "$item")" == yes* ]] || fail "$program: $item: '$(verdict "$item")'"
+  done
+  # hardening-check knows the probes only in the loop that grows a frame of
+  # many pages; a program with smaller frames gets "unknown". The rule
+  # itself: no frame of more than a page is taken at once, and each page
+  # taken is touched before the next.
+  if [[ "$(verdict "Stack clash protection")" != yes* ]]; then
+    unprobed="" prev=""
+    while IFS= read -r line; do
+      if [[ "$prev" =~ sub\ +\$0x([0-9a-f]+),%rsp ]]; then
+        size=$((16#${BASH_REMATCH[1]}))
+        if ((size > 4096)) || { ((size == 4096)) && [[ ! "$line" =~ orq\ +\$0x0,\(%rsp\) ]]; }; then
+          unprobed+=" ${prev//[[:space:]]/ }"
+        fi
+      fi
+      prev="$line"
+    done < <(objdump -d --no-show-raw-insn "$bin" | grep -A1 -E 'sub +\$0x[0-9a-f]{4,},%rsp')
+    [ -z "$unprobed" ] || fail "$program: stack frames taken without probes: $unprobed"
+  fi
+  # The marking of control-flow protection is kept by the linker only when
+  # every object linked has it, and Debian 12's C library startup files
+  # (Scrt1.o, crti.o, crtn.o, libc_nonshared.a) do not: no program of Debian
+  # 12 has it. Then each of our own objects must carry it.
+  if [[ "$(verdict "Control flow integrity")" != yes* ]]; then
+    if readelf -n "$(g++ -print-file-name=Scrt1.o)" | grep -q "IBT, SHSTK"; then
+      fail "$program: Control flow integrity: '$(verdict "Control flow integrity")'"
+    fi
+  fi
+done
+objects="$(find "$build"/{app,cli,form,listio,platform,summation} -name '*.o' 2>/dev/null)"
+[ -n "$objects" ] || fail "no objects of the programs in $build"
+for object in $objects; do
+  readelf -n "$object" | grep -q "x86 feature: IBT, SHSTK" || fail "no control-flow protection in $object"
+done
 
 # One id names the desktop entry, the metainfo, the icons and the window.
 share="$root/usr/share"
