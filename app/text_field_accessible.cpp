@@ -75,6 +75,13 @@ QString TextFieldAccessible::AroundOffset(Side side, int offset, QAccessible::Te
   if (offset == -2) offset = cursorPosition();
   if (offset == -1) offset = characterCount();
   if (offset < 0 || offset > characterCount()) return {};
+  // At the very end Qt's rules for words and sentences look for the item's
+  // end forever, the program hung with them; the item there is the last one,
+  // as the line there is the last line.
+  if (side == Side::kAt && offset == characterCount() && offset > 0 &&
+      (boundary == QAccessible::WordBoundary || boundary == QAccessible::SentenceBoundary)) {
+    --offset;
+  }
   const auto [first, last] = boundary == QAccessible::NoBoundary ? std::pair(0, characterCount()) : Context(offset);
   const TextPiece piece(text(first, last));
   int start = -1;
@@ -91,8 +98,11 @@ QString TextFieldAccessible::AroundOffset(Side side, int offset, QAccessible::Te
       found = piece.textAfterOffset(offset - first, boundary, &start, &end);
       break;
   }
-  if (start >= 0) *start_offset = start + first;
-  if (end >= 0) *end_offset = end + first;
+  // Qt's rules give one end alone when nothing comes before; no answer has
+  // one end.
+  if (start < 0 || end < 0) return {};
+  *start_offset = start + first;
+  *end_offset = end + first;
   return found;
 }
 
