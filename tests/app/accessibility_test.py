@@ -400,6 +400,11 @@ def main():
         for case, text in [("CR LF", "12\r\n3\r\n45\r\n0.5"), ("lone CR", "12\r3\r45\r0.5"),
                            ("lone LF", "12\n3\n45\n0.5")]:
             check_text(window, case, window.paste(text))
+        # The word at the very end of the list is its last one.
+        end = Atspi.Text.get_character_count(window.list)
+        got = Atspi.Text.get_text_at_offset(window.list, end, WORD)
+        check((got.content, got.start_offset, got.end_offset) == ("0.5", end - 3, end),
+              f"the list's word at its end is {(got.content, got.start_offset, got.end_offset)!r}")
         # Where the reader shows a character, and which character is at a
         # point: the first characters of the second and third lines, both
         # inside the field, one below the other.

@@ -70,14 +70,22 @@ def registered_events():
         bus.close_sync()
 
 
+def is_users_orca(pid):
+    """Whether process `pid` is an Orca of this user, as Orca itself tells."""
+    try:
+        with open(f"/proc/{pid}/comm", encoding="utf-8") as comm:
+            return comm.read().strip() == "orca" and os.stat(f"/proc/{pid}").st_uid == os.getuid()
+    except OSError:
+        return False
+
+
 class Orca:
     def __init__(self, work):
         # Orca refuses to start beside another Orca of the same user, in any
         # session; --replace would end that one, the user's own perhaps.
-        others = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True, text=True)
-        if others.stdout.strip():
-            raise AssertionError("another Orca of this user runs (pid " + others.stdout.split()[0]
-                                 + "); Orca runs once a user")
+        others = [pid for pid in os.listdir("/proc") if pid.isdigit() and is_users_orca(pid)]
+        if others:
+            raise AssertionError(f"another Orca of this user runs (pid {others[0]}); Orca runs once a user")
         self.log = os.path.join(work, "orca.log")
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"),
                    XDG_DATA_HOME=os.path.join(work, "data"), XDG_CACHE_HOME=os.path.join(work, "cache"),
