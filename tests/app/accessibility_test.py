@@ -517,10 +517,15 @@ def main():
     finally:
         window.close()
 
+    return outcome("accessibility")
+
+
+def outcome(test):
+    """The exit status of `test` by its checks, told on the way."""
     if failures:
-        print(f"{len(failures)} failed checks", file=sys.stderr)
+        print(f"{test}: {len(failures)} failed checks", file=sys.stderr)
         return 1
-    print("accessibility: all checks passed")
+    print(f"{test}: all checks passed")
     return 0
 
 

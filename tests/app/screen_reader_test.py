@@ -2,7 +2,7 @@
 """The window as a blind user hears it: Orca, the screen reader, reads the
 program while keys drive it, and what Orca says is read from its debug log.
 
-Run by screen_reader_test.sh on a fresh X server and session bus:
+Run by accessibility_test.sh on a fresh X server and session bus:
     screen_reader_test.py PATH_TO_ZORUKA
 
 The issue's list is pasted and calculated; Tab brings the list, whose lines
@@ -210,11 +210,7 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
     print(f"screen reader: {time.monotonic() - started:.1f} s")
-    if reading.failures:
-        print(f"{len(reading.failures)} failed checks", file=sys.stderr)
-        return 1
-    print("screen reader: all checks passed")
-    return 0
+    return reading.outcome("screen reader")
 
 
 if __name__ == "__main__":
