@@ -19,6 +19,12 @@ QAccessible::State LineEditAccessible::state() const {
 
 bool LineEditAccessible::IsReadOnly() const { return Edit()->isReadOnly(); }
 
+QString LineEditAccessible::text(QAccessible::Text type) const {
+  QString text = TextFieldAccessible::text(type);
+  if (type == QAccessible::Description && text.isEmpty()) text = Edit()->placeholderText();
+  return text;
+}
+
 void LineEditAccessible::setText(QAccessible::Text type, const QString& text) {
   if (type != QAccessible::Value) {
     TextFieldAccessible::setText(type, text);

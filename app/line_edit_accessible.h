@@ -22,6 +22,9 @@ class LineEditAccessible : public TextFieldAccessible {
   explicit LineEditAccessible(QLineEdit* edit);
 
   QAccessible::State state() const override;
+  // With no description of its own, a field is described by its
+  // placeholder text.
+  QString text(QAccessible::Text type) const override;
   void setText(QAccessible::Text type, const QString& text) override;
 
   void selection(int selection_index, int* start_offset, int* end_offset) const override;

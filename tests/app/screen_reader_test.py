@@ -11,21 +11,23 @@ must be read whole ("60.5", never a cut "60.").
 
 Orca speaks through speech-dispatcher, which speaks through ALSA's "null"
 device here: with no sound device it hangs, and Orca with it. Orca writes its
-log through a buffer it flushes when it ends, so the log is read once Orca
-has ended; each step waits until the window shows its effect and gives Orca
-a moment to speak, since Orca drops a notice that a newer one of the same
-kind has overtaken.
+debug log through a buffer it empties only when full or at its end, but line
+by line to a terminal: the log goes to a pseudo-terminal, so that each step
+waits for what Orca says to it before the next key. A key that comes while
+Orca is still reading the step before may be read otherwise, or not at all.
 """
 
-import datetime
 import os
+import pty
 import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import tty
 
 import gi
 
@@ -36,10 +38,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import accessibility_test as reading  # noqa: E402
 from accessibility_test import check, wait_until  # noqa: E402
 
-# How long Orca is given to speak after the window has changed.
-SETTLE_SECONDS = 0.6
-
-SPEECH = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*)'(?: voice=\w+)? ?\{.*\}$")
+SPEECH = re.compile(r"^\S+ - SPEECH OUTPUT: '(.*)'(?: voice=\w+)? ?\{.*\}$")
 # The total cut short: "60." with no digit after it.
 CUT_TOTAL = re.compile(r"(^|\s)60\.(\s|$)")
 
@@ -86,62 +85,88 @@ class Orca:
         others = [pid for pid in os.listdir("/proc") if pid.isdigit() and is_users_orca(pid)]
         if others:
             raise AssertionError(f"another Orca of this user runs (pid {others[0]}); Orca runs once a user")
-        self.log = os.path.join(work, "orca.log")
+        self.utterances = []
+        self._lock = threading.Lock()
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"),
                    XDG_DATA_HOME=os.path.join(work, "data"), XDG_CACHE_HOME=os.path.join(work, "cache"),
                    XDG_RUNTIME_DIR=os.path.join(work, "run"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         speechd_config(work)
+        # The log's terminal, raw: no echo, line ends as written.
+        self._terminal, self._log = pty.openpty()
+        tty.setraw(self._log)
         self.output = open(os.path.join(work, "orca.out"), "wb")
         self.process = subprocess.Popen(["orca", "--user-prefs", os.path.join(work, "orca"),
-                                         "--debug-file", self.log], env=env,
+                                         "--debug-file", os.ttyname(self._log)], env=env,
                                         stdout=self.output, stderr=subprocess.STDOUT)
+        # Read all along: Orca waits while the terminal's buffer is full. The
+        # terminal stays open here too, or it ends before Orca opens it.
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
         # Ready once it listens for the focus through the registry.
-        wait_until(lambda: self.process.poll() is None and any(
-            event.lower().replace("-", "").startswith("object:statechanged:focused")
-            for _, event in registered_events()),
-            "Orca to listen", seconds=60)
+        wait_until(self._listens, "Orca to listen", seconds=60)
+
+    def _listens(self):
+        if self.process.poll() is not None:
+            self.output.flush()
+            with open(self.output.name, encoding="utf-8", errors="replace") as said:
+                raise AssertionError(f"Orca ended with {self.process.returncode} as it started: {said.read()}")
+        return any(event.lower().replace("-", "").startswith("object:statechanged:focused")
+                   for _, event in registered_events())
+
+    def _read(self):
+        pending = b""
+        while True:
+            try:
+                chunk = os.read(self._terminal, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            *lines, pending = (pending + chunk).split(b"\n")
+            for line in lines:
+                found = SPEECH.match(line.decode("utf-8", "replace").rstrip("\r"))
+                if found:
+                    with self._lock:
+                        self.utterances.append(found.group(1))
 
     def said(self):
-        """Ends Orca, as the system ends it, and returns what it said: each
-        utterance with the time of day it was said."""
+        with self._lock:
+            return list(self.utterances)
+
+    def wait_to_say(self, since, wanted, what):
+        """Waits until Orca has said, after its `since` first utterances,
+        something that `wanted` accepts; returns that utterance's index."""
+        def found():
+            return next((i for i, text in enumerate(self.said()) if i >= since and wanted(text)), None)
+        index = wait_until(lambda: found() is not None and found() + 1, f"Orca to say {what}", seconds=30)
+        return index - 1
+
+    def end(self):
+        """Ends Orca as the system ends a program: it says goodbye and ends
+        with status 0."""
         self.process.send_signal(signal.SIGTERM)
         try:
             status = self.process.wait(timeout=30)
         except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
             status = None
         check(status == 0, f"Orca ended with {status!r}")
-        self.output.close()
-        utterances = []
-        with open(self.log, encoding="utf-8", errors="replace") as log:
-            for line in log:
-                found = SPEECH.match(line.rstrip("\n"))
-                if found:
-                    hours, minutes, seconds, text = found.groups()
-                    utterances.append((int(hours) * 3600 + int(minutes) * 60 + float(seconds), text))
-        return utterances
+        self.close()
 
     def close(self):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self.output.close()
+        os.close(self._log)
+        self._reader.join(timeout=5)
+        os.close(self._terminal)
 
 
-def now():
-    moment = datetime.datetime.now()
-    return moment.hour * 3600 + moment.minute * 60 + moment.second + moment.microsecond / 1e6
-
-
-def heard_in_order(utterances, expected):
-    """The first text of `expected` that is not heard in its order among the
-    utterances, or None. Orca ends an utterance with "." where it pauses."""
-    texts = iter(text for _, text in utterances)
-    for want in expected:
-        if not any(text in (want, want + ".") for text in texts):
-            return want
-    return None
+def said_as(*texts):
+    """Accepts an utterance that is one of `texts`, with or without the full
+    stop Orca ends an utterance with where it pauses."""
+    return lambda text: text in texts or text.endswith(".") and text[:-1] in texts
 
 
 def main():
@@ -151,61 +176,60 @@ def main():
     orca = None
     window = None
     try:
-        orca = Orca(work)
         window = reading.Window(program)
-        list_field = window.list
         window.paste("12\r\n3\r\n45\r\n0.5")
         window.key_to_window("F5")
         wait_until(lambda: reading.text_of(window.total) == "60.5", "the total")
-        time.sleep(SETTLE_SECONDS)
+        # Orca comes after the paste, whose notices it may take for the list's
+        # focus, so that a Tab to the list would bring nothing new to say.
+        # It reads the active window as it starts: the focus on the button.
+        orca = Orca(work)
+        orca.wait_to_say(0, said_as("計算 push button"), "the button")
 
-        def caret_at(offset):
-            return lambda: Atspi.Text.get_caret_offset(list_field) == offset
-
-        # Each step: its keys, and what the window shows once it is done.
+        # Each step: its keys, and what Orca says to it, in order.
         steps = [
-            ("Tab to the list", ["Tab"], lambda: list_field.get_state_set().contains(Atspi.StateType.FOCUSED)),
+            ("Tab to the list", ["Tab"], ["数値の一覧 text", "0.5"]),
             # Ctrl held until Orca has spoken: Orca reads the caret's move by
             # the last key it has seen, and after a plain Home it reads the
             # character, not the line.
-            ("Ctrl+Home", ["keydown", "ctrl", "key", "Home"], caret_at(0)),
-            ("Down", ["Down"], caret_at(3)),
-            ("Down", ["Down"], caret_at(5)),
-            ("Down", ["Down"], caret_at(8)),
-            ("Up", ["Up"], caret_at(5)),
-            ("Tab to the total", ["Tab"], lambda: window.total.get_state_set().contains(Atspi.StateType.FOCUSED)),
+            ("Ctrl+Home", ["keydown", "ctrl", "key", "Home"], ["12"]),
+            ("Down", ["Down"], ["3"]),
+            ("Down", ["Down"], ["45"]),
+            ("Down", ["Down"], ["0.5"]),
+            ("Up", ["Up"], ["45"]),
+            # The total: its selected text, its name and role, then its line.
+            ("Tab to the total", ["Tab"], ["60.5", "selected", "合計 text"]),
         ]
         total_from = None
-        for name, keys, done in steps:
+        for name, keys, said in steps:
+            since = len(orca.said())
             if name == "Tab to the total":
-                total_from = now()
+                total_from = since
             held = keys[0] == "keydown"
             subprocess.run(["xdotool", *(keys if held else ["key", "--clearmodifiers", *keys])], check=True)
-            wait_until(done, name, seconds=10)
-            time.sleep(SETTLE_SECONDS)
+            for text in said:
+                since = orca.wait_to_say(since, said_as(text), f"{text!r} after {name}") + 1
             if held:
                 subprocess.run(["xdotool", "keyup", keys[1]], check=True)
-        # Orca ends first: it says goodbye through the script of the program
-        # it last read, and ends unclean (its log unwritten) without it.
+        # The total's line, whole, after its name.
+        index = orca.wait_to_say(since, lambda text: text.startswith("60"), "the total's line")
+        line = orca.said()[index]
+        check(line == "60.5 selected.", f"Orca read the total's line as {line!r}, expected '60.5 selected.'")
+        orca.end()
         utterances = orca.said()
         orca = None
         window.quit()
-        for at, text in utterances:
-            print(f"{at:.3f} said {text!r}")
-
-        # The list's name and the caret's line, then each line as the caret
-        # comes to it; the total's text, its selection, name and role, and
-        # its line, whole.
-        missing = heard_in_order(utterances, ["数値の一覧 text", "0.5", "12", "3", "45", "0.5", "45",
-                                              "60.5", "selected", "合計 text", "60.5 selected"])
-        check(missing is None, f"Orca did not say {missing!r} in its place")
-        on_total = [text for at, text in utterances if total_from is not None and at >= total_from - 0.001]
-        cut = [text for text in on_total if CUT_TOTAL.search(text)]
+        for text in utterances:
+            print(f"said {text!r}")
+        cut = [text for text in utterances[total_from:] if CUT_TOTAL.search(text)]
         check(not cut, f"Orca read the total cut short: {cut!r}")
     finally:
         if window is not None:
             window.close()
         if orca is not None:
+            # Cut short: what Orca said so far tells where.
+            for text in orca.said():
+                print(f"said {text!r}")
             orca.close()
         shutil.rmtree(work, ignore_errors=True)
 
