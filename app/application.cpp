@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTranslator>
 
+#include "app/accessibility.h"
 #include "form/startup.h"
 #include "platform/decimal_separator.h"
 #include "platform/program.h"
@@ -97,6 +98,7 @@ void SetUpApplication(QApplication& app) {
   // Closing the main window ends the program, with no question asked.
   app.setQuitOnLastWindowClosed(true);
   LoadStandardTexts(app);
+  InstallAccessibility();
 }
 
 void SetBusyCursor(bool busy) {

@@ -57,8 +57,9 @@ char DecimalSeparator();
 // it, drawn at every size, where there is one.
 QIcon MainIcon();
 
-// Icon, font fallback and Qt's own texts in the user's language; what
-// start-up does before the window.
+// Icon, font fallback, Qt's own texts in the user's language and the
+// fields' interfaces for a screen reader; what start-up does before the
+// window.
 void SetUpApplication(QApplication& app);
 
 // Shows the busy cursor over the program's windows, or takes it away, so

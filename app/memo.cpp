@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/memo_accessible.h"
 #include "listio/line_breaks.h"
 
 namespace {
@@ -117,7 +116,6 @@ constexpr int kNoMark = -1;
 }  // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
-  zoruka::app::InstallMemoAccessible();
   auto* doc = new QTextDocument(this);
   doc->setDocumentLayout(new ListLayout(doc));
   setDocument(doc);
@@ -139,6 +137,16 @@ QString TMemo::FromUtf8(std::string_view bytes) {
 
 bool TMemo::IsForeignBreak(char16_t c) noexcept {
   return c == u'\u2029' || c == u'\uFDD0' || c == u'\uFDD1';
+}
+
+QChar TMemo::BreakBefore(const QTextBlock& block) const {
+  if (may_have_marks_) {
+    const int mark = block.userState();
+    if (mark >= 0 && mark <= 0xFFFF && IsForeignBreak(static_cast<char16_t>(mark))) {
+      return QChar(static_cast<char16_t>(mark));
+    }
+  }
+  return QChar(u'\n');
 }
 
 QString TMemo::Text() const { return Joined(u"\r\n"); }
@@ -207,11 +215,11 @@ QString TMemo::Joined(QStringView line_break) const {
   }
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
     if (block != doc->begin()) {
-      const int mark = block.userState();
-      if (mark != kNoMark && IsForeignBreak(static_cast<char16_t>(mark))) {
-        text += QChar(static_cast<char16_t>(mark));
-      } else {
+      const QChar brk = BreakBefore(block);
+      if (brk == u'\n') {
         text += line_break;
+      } else {
+        text += brk;
       }
     }
     QString piece = block.text();
@@ -321,6 +329,12 @@ void TMemo::insertFromMimeData(const QMimeData* source) {
   const int first = document()->findBlock(qMin(cursor.anchor(), cursor.position())).blockNumber();
   QPlainTextEdit::insertFromMimeData(source);
   MarkForeignBreaks(first, text);
+}
+
+void TMemo::InsertAsPasted(const QString& text) {
+  QMimeData pasted;
+  pasted.setText(text);
+  insertFromMimeData(&pasted);
 }
 
 void TMemo::MarkForeignBreaks(int first_block, const QString& inserted) {

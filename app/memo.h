@@ -11,10 +11,7 @@
 
 class QKeyEvent;
 class QMimeData;
-
-namespace zoruka::app {
-class MemoAccessible;
-}
+class QTextBlock;
 
 // Wraps at word boundaries (anywhere inside a word wider than the field),
 // scrolls vertically only, takes Enter as a new line and lets Tab move on.
@@ -60,6 +57,18 @@ class TMemo : public QPlainTextEdit {
   // that Text() gives the line back whole.
   static bool IsForeignBreak(char16_t c) noexcept;
 
+  // What the document's paragraph break before `block` is in the text: a
+  // line break, "\n", or the user's own line-separating character that
+  // began the block.
+  QChar BreakBefore(const QTextBlock& block) const;
+
+  // Whether the document's U+2028 are line breaks, lines sharing
+  // paragraphs, rather than characters of a line.
+  bool SharesParagraphs() const noexcept { return packed_; }
+
+  // Puts `text` in place of the selection as a paste does.
+  void InsertAsPasted(const QString& text);
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void insertFromMimeData(const QMimeData* source) override;
@@ -77,10 +86,6 @@ class TMemo : public QPlainTextEdit {
 
   // Marks the blocks after `first` that a foreign break in `inserted` began.
   void MarkForeignBreaks(int first_block, const QString& inserted);
-
-  // Reads the two flags below, and takes text as a paste does, to give a
-  // screen reader the text lines.
-  friend class zoruka::app::MemoAccessible;
 
   // U+2028 in the document stands for a line break (see SetText).
   bool packed_ = false;

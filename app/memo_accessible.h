@@ -2,9 +2,12 @@
 #pragma once
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QString>
 #include <QTextBlock>
+
+#include <utility>
+
+#include "app/text_field_accessible.h"
 
 class TMemo;
 
@@ -19,15 +22,11 @@ namespace zoruka::app {
 //
 // Lines are the text lines, not the wrapped display lines: a number wider
 // than the field is read whole.
-class MemoAccessible : public QAccessibleWidget,
-                       public QAccessibleTextInterface,
-                       public QAccessibleEditableTextInterface {
+class MemoAccessible : public TextFieldAccessible {
  public:
   explicit MemoAccessible(TMemo* memo);
 
-  void* interface_cast(QAccessible::InterfaceType type) override;
   QAccessible::State state() const override;
-  QString text(QAccessible::Text type) const override;
 
   void selection(int selection_index, int* start_offset, int* end_offset) const override;
   int selectionCount() const override;
@@ -37,19 +36,12 @@ class MemoAccessible : public QAccessibleWidget,
   int cursorPosition() const override;
   void setCursorPosition(int position) override;
 
+  using TextFieldAccessible::text;
   QString text(int start_offset, int end_offset) const override;
-  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start_offset,
-                           int* end_offset) const override;
-  QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start_offset,
-                          int* end_offset) const override;
-  QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start_offset,
-                       int* end_offset) const override;
   int characterCount() const override;
 
   QRect characterRect(int offset) const override;
-  int offsetAtPoint(const QPoint& point) const override;
   void scrollToSubstring(int start_index, int end_index) override;
-  QString attributes(int offset, int* start_offset, int* end_offset) const override;
 
   void deleteText(int start_offset, int end_offset) override;
   void insertText(int offset, const QString& text) override;
@@ -60,28 +52,18 @@ class MemoAccessible : public QAccessibleWidget,
   int LineStart(int offset) const;
   int LineEnd(int offset) const;
 
+ protected:
+  bool IsReadOnly() const override;
+  int NearestPlace(const QPoint& point) const override;
+  // The lines around `offset`: a query on a long list costs a few lines, not
+  // the whole text.
+  std::pair<int, int> Context(int offset) const override;
+
  private:
   TMemo* Memo() const;
-  int Clamp(int offset) const;
-
-  // The field's U+2028 are line breaks (it shares paragraphs).
-  bool Packed() const;
-  // What the paragraph break before `block` is in the text: "\n", or the
-  // user's own line-separating character that began the block.
-  QChar CharacterBefore(const QTextBlock& block) const;
-
-  // Asks Qt's own boundary rules, run on the lines around `offset` only, so
-  // that a query on a long list costs a few lines, not the whole text.
-  enum class Side { kBefore, kAt, kAfter };
-  QString AroundOffset(Side side, int offset, QAccessible::TextBoundaryType boundary, int* start_offset,
-                       int* end_offset) const;
 
   // Puts `text` in place of the range the way the field takes a paste.
   void Insert(int start_offset, int end_offset, const QString& text);
 };
-
-// Makes every TMemo answer with MemoAccessible. Once is enough; later calls
-// do nothing.
-void InstallMemoAccessible();
 
 }  // namespace zoruka::app

@@ -12,6 +12,9 @@ packages=(
   xvfb xauth openbox x11-utils xdotool
   # The window read through the accessibility bus.
   at-spi2-core dbus python3-gi gir1.2-atspi-2.0 xclip
+  # The window read by a screen reader (tests/app/screen_reader_test.py):
+  # Orca speaking through speech-dispatcher's espeak-ng voice.
+  orca speech-dispatcher speech-dispatcher-espeak-ng
   locales datamash mawk time
   qemu-user g++-aarch64-linux-gnu
   # The Debian package and the checks of what it installs.

@@ -253,6 +253,100 @@ def check_text(window, case, expected, sample=None):
     check_lines(window, case, expected, sample)
 
 
+def check_total(window, case, expected):
+    """The total field read as a reader reads it: its text, one attribute run
+    over the whole text asked at every offset, the end included (a reader
+    that builds the line from the runs, as Orca does, gets all of it), and the
+    line, word and characters at the end, where the caret stands."""
+    total = window.total
+    n = len(expected)
+    got = text_of(total)
+    if not check(got == expected and Atspi.Text.get_character_count(total) == n,
+                 f"{case}: the total reads {got!r}, expected {expected!r}"):
+        return
+    for offset in range(n + 1):
+        attributes, start, end = Atspi.Text.get_attribute_run(total, offset, False)
+        check((attributes, start, end) == ({}, 0, n),
+              f"{case}: the attribute run at {offset} is {attributes!r} ({start}-{end}), expected {{}} (0-{n})")
+    # The runs as Orca gathers them: each from where it asks to the run's
+    # end, asking next at that end (or one on, past an empty run).
+    gathered, offset = "", 0
+    while offset < n:
+        _, start, end = Atspi.Text.get_attribute_run(total, offset, False)
+        gathered += Atspi.Text.get_text(total, max(start, offset), end)
+        offset = max(end, offset + 1)
+    check(gathered == expected, f"{case}: the runs gather {gathered!r}, expected {expected!r}")
+
+    def around(query, offset, boundary):
+        got = query(total, offset, boundary)
+        return got.content, got.start_offset, got.end_offset
+
+    for offset in (0, n // 2, n):
+        got = around(Atspi.Text.get_text_at_offset, offset, LINE)
+        check(got == (expected, 0, n), f"{case}: the line at {offset} is {got!r}")
+    for query, boundary, want in [
+        (Atspi.Text.get_text_at_offset, WORD, (expected, 0, n)),
+        (Atspi.Text.get_text_at_offset, CHAR, ("", -1, -1)),
+        (Atspi.Text.get_text_before_offset, CHAR, (expected[-1], n - 1, n)),
+        (Atspi.Text.get_text_before_offset, LINE, ("", -1, -1)),
+        (Atspi.Text.get_text_after_offset, LINE, ("", -1, -1)),
+        (Atspi.Text.get_text_after_offset, WORD, ("", -1, -1)),
+    ]:
+        got = around(query, n, boundary)
+        check(got == want, f"{case}: {query.__name__} {boundary.value_nick} at the end is {got!r}, expected {want!r}")
+
+
+def check_total_field(window):
+    """The total field keeps what Qt's own interface for it gave: role, name,
+    states, caret, selection, characters' places and the reader's edits."""
+    total = window.total
+    text = text_of(total)
+    n = len(text)
+    states = total.get_state_set()
+    check(total.get_role() == Atspi.Role.TEXT and total.get_name() == TOTAL_NAME, "the total's role and name")
+    check(all(states.contains(s) for s in (Atspi.StateType.EDITABLE, Atspi.StateType.FOCUSABLE,
+                                            Atspi.StateType.ENABLED))
+          and not states.contains(Atspi.StateType.MULTI_LINE), "the total's states")
+    check({"Text", "EditableText", "Component"} <= set(total.get_interfaces()), "the total's interfaces")
+    # Tab brings the focus in with the whole text selected, the caret at its end.
+    window.key("Tab", "Tab")
+    wait_until(lambda: total.get_state_set().contains(Atspi.StateType.FOCUSED), "the total's focus")
+    selection = Atspi.Text.get_selection(total, 0)
+    check(Atspi.Text.get_n_selections(total) == 1 and (selection.start_offset, selection.end_offset) == (0, n)
+          and Atspi.Text.get_caret_offset(total) == n, "the total selected whole after Tab, the caret at its end")
+    # Characters side by side inside the field, each found at its own place.
+    field = total.get_extents(Atspi.CoordType.SCREEN)
+    boxes = [Atspi.Text.get_character_extents(total, offset, Atspi.CoordType.SCREEN) for offset in range(n)]
+    for offset, box in enumerate(boxes):
+        inside = (field.x <= box.x and box.x + box.width <= field.x + field.width and field.y <= box.y
+                  and box.y + box.height <= field.y + field.height and box.width > 0 and box.height > 0)
+        check(inside, f"the total's character {offset} at {(box.x, box.y, box.width, box.height)}, "
+                      f"outside the field {(field.x, field.y, field.width, field.height)}")
+        at = Atspi.Text.get_offset_at_point(total, box.x + box.width // 2, box.y + box.height // 2,
+                                            Atspi.CoordType.SCREEN)
+        check(at == offset, f"the total's character at the point of {offset} is at {at}")
+        if offset > 0:
+            check(box.y == boxes[0].y and box.x == boxes[offset - 1].x + boxes[offset - 1].width,
+                  f"the total's character {offset} follows the one before")
+    # The reader's caret, selection and edits.
+    Atspi.Text.set_caret_offset(total, 1)
+    wait_until(lambda: Atspi.Text.get_caret_offset(total) == 1 and Atspi.Text.get_n_selections(total) == 0,
+               "the total's caret set")
+    Atspi.Text.set_selection(total, 0, 1, n - 1)
+    selection = wait_until(lambda: Atspi.Text.get_n_selections(total) == 1 and Atspi.Text.get_selection(total, 0),
+                           "the total's selection set")
+    check((selection.start_offset, selection.end_offset) == (1, n - 1), "the total's selection")
+    Atspi.EditableText.insert_text(total, n, "9", 1)
+    wait_until(lambda: text_of(total) == text + "9", "a character inserted into the total", seconds=5)
+    check_total(window, "the total edited", text + "9")
+    Atspi.EditableText.delete_text(total, n, n + 1)
+    wait_until(lambda: text_of(total) == text, "a character deleted from the total", seconds=5)
+    # Back to the button, where the window starts.
+    window.key("shift+Tab", "shift+Tab")
+    wait_until(lambda: not any(f.get_state_set().contains(Atspi.StateType.FOCUSED) for f in (total, window.list)),
+               "the focus back on the button")
+
+
 def check_failing_line(window, case, text, bad_line):
     """Calculate on a bad line: the box's text is read; once it is dismissed
     the line is selected, and caret, selection and line agree."""
@@ -299,13 +393,18 @@ def main():
     try:
         check(window.list.get_name() == LIST_NAME and window.total.get_name() == TOTAL_NAME, "names")
         check(window.list.get_state_set().contains(Atspi.StateType.MULTI_LINE), "the list is multi-line")
-        check(text_of(window.total) == "0.0", "the total field reads its text")
+        check_total(window, "the total at start", "0.0")
 
         # The issue's list, with each kind of line break; the total is read
         # from the field named for it.
         for case, text in [("CR LF", "12\r\n3\r\n45\r\n0.5"), ("lone CR", "12\r3\r45\r0.5"),
                            ("lone LF", "12\n3\n45\n0.5")]:
             check_text(window, case, window.paste(text))
+        # The word at the very end of the list is its last one.
+        end = Atspi.Text.get_character_count(window.list)
+        got = Atspi.Text.get_text_at_offset(window.list, end, WORD)
+        check((got.content, got.start_offset, got.end_offset) == ("0.5", end - 3, end),
+              f"the list's word at its end is {(got.content, got.start_offset, got.end_offset)!r}")
         # Where the reader shows a character, and which character is at a
         # point: the first characters of the second and third lines, both
         # inside the field, one below the other.
@@ -334,6 +433,8 @@ def main():
             wait_until(lambda: text_of(window.total) == "60.5", "the total", seconds=10)
         except AssertionError:
             check(False, f"the total reads {text_of(window.total)!r}, expected '60.5'")
+        check_total(window, "the total after Calculate", "60.5")
+        check_total_field(window)
 
         # A break at the end leaves an empty last line; a word is read up to
         # the line's end.
@@ -416,10 +517,15 @@ def main():
     finally:
         window.close()
 
+    return outcome("accessibility")
+
+
+def outcome(test):
+    """The exit status of `test` by its checks, told on the way."""
     if failures:
-        print(f"{len(failures)} failed checks", file=sys.stderr)
+        print(f"{test}: {len(failures)} failed checks", file=sys.stderr)
         return 1
-    print("accessibility: all checks passed")
+    print(f"{test}: all checks passed")
     return 0
 
 
