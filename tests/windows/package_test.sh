@@ -43,7 +43,9 @@ for piece in "zoruka-sum" "PowerShell" "cmd" "SmartScreen" "起動" "MIT"; do
 done
 
 # Each exe: Windows' own DLLs only (no libstdc++-6, libgcc_s_seh-1 or
-# libwinpthread-1 to carry along), and its resources.
+# libwinpthread-1 to carry along), its resources, the header's protections
+# (ASLR with high entropy, no code run from data), the call that keeps DLLs
+# loaded on demand to the system folder.
 windows_dlls=" KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll GDI32.dll COMCTL32.dll COMDLG32.dll ADVAPI32.dll ole32.dll UxTheme.dll IMM32.dll "
 for exe in "${exes[@]}"; do
   dlls="$(x86_64-w64-mingw32-objdump -p "$unpacked/$exe" | sed -n 's/^\tDLL Name: //p')"
@@ -52,6 +54,11 @@ for exe in "${exes[@]}"; do
     [[ "${windows_dlls,,}" == *" ${dll,,} "* ]] || fail "$exe imports $dll, which Windows does not have"
   done
   python3 "$here/resources.py" "$unpacked/$exe" "${exe%.exe}" "$version" || fail "$exe's resources"
+  header="$(x86_64-w64-mingw32-objdump -p "$unpacked/$exe")"
+  for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+    grep -qx "[[:space:]]*$flag" <<<"$header" || fail "$exe lacks $flag in DllCharacteristics"
+  done
+  grep -q '[[:space:]]SetDefaultDllDirectories$' <<<"$header" || fail "$exe does not call SetDefaultDllDirectories"
 done
 
 # The unpacked command runs and sums.
