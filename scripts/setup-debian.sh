@@ -21,6 +21,9 @@ packages=(
   # The Windows build (scripts/package-windows.sh): the cross compiler,
   # GoogleTest's sources for it, wine for the tests, the zip and the MSI.
   g++-mingw-w64-x86-64-posix googletest wine wine64 wixl msitools zip unzip
+  # The Windows downloads' release: Authenticode signing, and the MSI's
+  # times and codes set through libmsi from Python (with python3-gi).
+  osslsigncode gir1.2-libmsi-1.0 python3-gi openssl
 )
 
 SUDO=""
