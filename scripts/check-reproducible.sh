@@ -80,7 +80,7 @@ differs=0
 same() {
   local name="$1" a="$2" b="$3"
   if [ ! -f "$a" ] || [ ! -f "$b" ]; then
-    echo "DIFFERS $name: missing in $([ -f "$a" ] && echo the second || echo the first) build"
+    echo "DIFFERS $name: missing in the$([ -f "$a" ] || echo " first")$([ -f "$a" ] || [ -f "$b" ] || echo " and the")$([ -f "$b" ] || echo " second") build"
     differs=1
     return 1
   fi
@@ -128,7 +128,7 @@ inside() {
 }
 compare() {
   local kind="$1" name="$2"
-  same "$name" "$3" "$4" || inside "$kind" "$name" "$3" "$4" || true
+  same "$name" "$3" "$4" || { [ -f "$3" ] && [ -f "$4" ] && inside "$kind" "$name" "$3" "$4"; } || true
 }
 
 if [ "$windows" = 1 ]; then

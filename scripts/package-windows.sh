@@ -54,9 +54,7 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w6
 if [ "$tests" = 1 ]; then
   cmake --build "$build"
 else
-  targets=(zoruka-sum)
-  if grep -q '^ZORUKA_GUI:BOOL=ON' "$build/CMakeCache.txt"; then targets+=(zoruka); fi
-  cmake --build "$build" --target "${targets[@]}"
+  cmake --build "$build" --target zoruka-sum zoruka
 fi
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 name="zoruka-$version-windows-x86_64"
