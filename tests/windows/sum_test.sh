@@ -61,14 +61,16 @@ compare() {
 }
 
 # same NAME STDIN_BYTES ARGS...: both sides give the same three results, with
-# standard input from a file and through a pipe.
+# standard input from a file, and when the case gives standard input (bytes,
+# or no arguments) through a pipe too.
 cases=0
 same() {
-  local name="$1" input="$2" how
+  local name="$1" input="$2" how hows=(file)
   shift 2
   cases=$((cases + 1))
   printf '%b' "$input" >"$work/in"
-  for how in file pipe; do
+  if [ -n "$input" ] || [ $# -eq 0 ]; then hows+=(pipe); fi
+  for how in "${hows[@]}"; do
     run linux "$how" "case$cases.$how" "$@"
     run windows "$how" "case$cases.$how" "$@"
     compare "$name, standard input from a $how" "case$cases.$how" "$@"
@@ -121,6 +123,7 @@ a directory||dir
 files and standard input|7\r\n8\r|crlf - cr
 standard input with CR LF and Ctrl-Z|1\r\n2\n\x1a3\r|
 standard input read bits|0.1\r\nabc\n-0\n1e33|--read-bits
+an empty standard input||
 zero byte on standard input|4\n5\0\n6|
 a 3 MB line, lines after it counted||long-then-empty
 usage: unknown option||--frobnicate
