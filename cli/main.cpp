@@ -15,6 +15,7 @@
 #include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/decimal_separator.h"
+#include "platform/program.h"
 #include "summation/arith.h"
 #include "summation/failures.h"
 
@@ -176,6 +177,7 @@ int Run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zoruka::platform::LoadLibrariesOnlyFromTheSystem();
   // File names as the user typed them, whatever the system's code page.
   std::vector<std::string> arguments = zoruka::platform::ProgramArguments(argc, argv);
   std::vector<char*> pointers;

@@ -17,8 +17,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # A program that imports only Windows' own DLLs runs from wherever it is
-# copied: the C++ runtime, libgcc and winpthread are linked in.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# copied: the C++ runtime, libgcc and winpthread are linked in. The header
+# carries no time of linking, so that the same source links to the same
+# bytes; Windows reads the field for nothing a program needs.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,--no-insert-timestamp")
+# Neither the source folder nor the build folder leaves a trace in what is
+# built (file names in messages and debugging information).
+get_filename_component(ZORUKA_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+set(CMAKE_C_FLAGS_INIT "-ffile-prefix-map=${ZORUKA_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=")
+set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
 
 # Test programs run under wine (tests/windows/wine-run.sh keeps it quiet and
 # in the prefix the caller chose). gtest_discover_tests lists the tests when

@@ -1,4 +1,5 @@
-// The program's own file, for what tells the user where a failure happened.
+// The program's own file, for what tells the user where a failure happened,
+// and where the program takes the system's libraries from.
 #pragma once
 
 #include <string>
@@ -10,5 +11,13 @@ namespace zoruka::platform {
 // name. Where the system cannot say, the last part of `argv0` (the path the
 // program was started by, as main() got it; null for none).
 std::string ProgramFileName(const char* argv0);
+
+// Called first thing in main(), before anything could load a library on
+// demand: where the system searches the program's own folder and the
+// current folder for a library it loads later (Windows), only its own
+// folder is searched from then on, so that a library left beside the
+// program, say in a Downloads folder, under the name of one of the
+// system's is never loaded. Nothing where the system never searches there.
+void LoadLibrariesOnlyFromTheSystem() noexcept;
 
 }  // namespace zoruka::platform

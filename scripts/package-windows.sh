@@ -4,11 +4,35 @@
 #   build-windows/zoruka-<version>-windows-x86_64.zip
 #   build-windows/zoruka-<version>-windows-x86_64.msi
 #   build-windows/SHA256SUMS
-# Extra arguments go to the Windows build's cmake.
+#   scripts/package-windows.sh [--no-tests] [CMAKE_ARGUMENT...]
+# --no-tests builds only the programs and the packages (what
+# scripts/check-reproducible.sh needs of a second build). Other arguments go
+# to the Windows build's cmake.
+#
+# The same commit gives the same bytes wherever and whenever it is built:
+# every time written is $SOURCE_DATE_EPOCH (by default the commit's), the
+# compiler maps the source and build folders out and the linker writes no
+# time (cmake/mingw-w64-x86_64.cmake), and packaging/windows/make-packages.sh
+# packs them the same way each time.
+#
+# Signing (Authenticode), when a certificate is given: ZORUKA_SIGN_PKCS12
+# (a PKCS#12 file), ZORUKA_SIGN_PASSWORD and optionally
+# ZORUKA_SIGN_TIMESTAMP (an RFC 3161 server); see
+# packaging/windows/make-packages.sh. Unsigned without them.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZORUKA_WINDOWS_BUILD_DIR:-$top/build-windows}"
+tests=1
+if [ "${1:-}" = --no-tests ]; then
+  tests=0
+  shift
+fi
 bash "$top/scripts/setup-debian.sh"
+# Every time that goes into the packages: the commit's, unless given.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH="$(git -C "$top" log -1 --format=%ct 2>/dev/null || date +%s)"
+fi
+export SOURCE_DATE_EPOCH
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 
@@ -16,43 +40,31 @@ if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=cc
 # $ZORUKA_HOST_SUM when given (./test.sh gives the one it has built), else
 # one built here.
 host_sum="${ZORUKA_HOST_SUM:-}"
-if [ -z "$host_sum" ]; then
+if [ -z "$host_sum" ] && [ "$tests" = 1 ]; then
   cmake -S "$top" -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORUKA_WERROR=ON \
     -DZORUKA_GUI=OFF -DZORUKA_BENCHMARKS=OFF -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
   cmake --build "$build/linux" --target zoruka-sum
   host_sum="$build/linux/cli/zoruka-sum"
 fi
-[ -x "$host_sum" ] || { echo "package-windows.sh: no Linux zoruka-sum at $host_sum" >&2; exit 1; }
+[ "$tests" = 0 ] || [ -x "$host_sum" ] || { echo "package-windows.sh: no Linux zoruka-sum at $host_sum" >&2; exit 1; }
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DZORUKA_WERROR=ON -DZORUKA_BENCHMARKS=OFF \
   -DZORUKA_HOST_SUM="$host_sum" "${launcher[@]}" "$@"
-cmake --build "$build"
+if [ "$tests" = 1 ]; then
+  cmake --build "$build"
+else
+  cmake --build "$build" --target zoruka-sum zoruka
+fi
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 name="zoruka-$version-windows-x86_64"
 
-# What the zip and the MSI hold: the exes without their symbols, and the
-# texts with Windows' line ends for Notepad.
-stage="$build/stage/$name"
-rm -rf "$build/stage"
-mkdir -p "$stage"
-for exe in zoruka-sum zoruka; do
-  for built in "$build/cli/$exe.exe" "$build/app/$exe.exe" "$build/win32/$exe.exe"; do
-    if [ -f "$built" ]; then x86_64-w64-mingw32-strip -o "$stage/$exe.exe" "$built"; fi
-  done
-done
-sed 's/$/\r/' "$top/packaging/windows/README.txt" >"$stage/README.txt"
-sed 's/$/\r/' "$top/LICENSE" >"$stage/LICENSE.txt"
-# The files' times are the last commit's, so that the same source gives the
-# same zip.
-stamp="$(git -C "$top" log -1 --format=%cd --date=format:%Y%m%d%H%M.%S 2>/dev/null || date +%Y%m%d%H%M.%S)"
-touch -t "$stamp" "$stage"/* "$stage"
-rm -f "$build/$name.zip"
-(cd "$build/stage" && TZ=UTC zip -q -X -r "$build/$name.zip" "$name")
-
-bash "$top/packaging/windows/make-msi.sh" "$stage" "$version" "$build/$name.msi"
-# What a download is checked against.
-(cd "$build" && sha256sum "$name.zip" "$name.msi" >SHA256SUMS)
+# The zip, the MSI and SHA256SUMS, signed when a certificate is given.
+bash "$top/packaging/windows/make-packages.sh" "$build" "$build"
+if [ "$tests" = 0 ]; then
+  echo "Built $build/$name.zip, $build/$name.msi and $build/SHA256SUMS (not tested)"
+  exit 0
+fi
 
 # The tests, in a wine prefix of their own made fresh, its server kept
 # between the many short runs.

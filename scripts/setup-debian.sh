@@ -28,6 +28,9 @@ packages=(
   # the signed apt repository (apt-ftparchive, gpg) and the fresh Debian
   # root its test installs from.
   devscripts apt-utils gpg debootstrap
+  # The Windows downloads' release: Authenticode signing, and the MSI's
+  # times and codes set through libmsi from Python (with python3-gi).
+  osslsigncode gir1.2-libmsi-1.0 python3-gi openssl
 )
 
 SUDO=""

@@ -17,4 +17,8 @@ std::string ProgramFileName(const char* argv0) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The dynamic linker searches only the paths the program was built with and
+// the system's own, never the program's folder or the current one.
+void LoadLibrariesOnlyFromTheSystem() noexcept {}
+
 }  // namespace zoruka::platform

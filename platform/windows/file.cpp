@@ -73,18 +73,21 @@ File File::OpenStandardInput() noexcept {
 std::optional<std::size_t> File::Read(char* buf, std::size_t capacity) noexcept {
   // ReadFile counts in DWORD.
   const DWORD want = capacity < (DWORD{1} << 30) ? static_cast<DWORD>(capacity) : DWORD{1} << 30;
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(Handle(handle_), buf, want, &got, nullptr)) {
-      // A pipe whose writers have all closed it ends there, as a POSIX
-      // pipe reads 0.
-      if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
-      return std::nullopt;
-    }
-    // On a pipe, 0 bytes is a writer's empty write, not the end.
-    if (got == 0 && want != 0 && ::GetFileType(Handle(handle_)) == FILE_TYPE_PIPE) continue;
-    return got;
+  DWORD got = 0;
+  if (!::ReadFile(Handle(handle_), buf, want, &got, nullptr)) {
+    // A pipe whose writers have all closed it ends there, as a POSIX pipe
+    // reads 0.
+    if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+    return std::nullopt;
   }
+  // A successful read of 0 bytes is the end, whatever the handle: a file's
+  // end, NUL, Ctrl+Z typed first on a console line, and a pipe, where
+  // wine reports the end of a pipe from a Linux process that way on every
+  // call and never as a broken pipe. On Windows a writer's empty write
+  // reads the same, and ends the input as it does for the C runtime's
+  // read(): telling the two apart would mean reading again, and on the
+  // pipe that has ended, forever.
+  return got;
 }
 
 std::optional<FileStamp> File::Stamp() const noexcept { return StampOf(Handle(handle_)); }

@@ -33,4 +33,18 @@ std::string ProgramFileName(const char* argv0) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+void LoadLibrariesOnlyFromTheSystem() noexcept {
+  // Libraries loaded on demand, by the program or by the system's own code
+  // on its behalf (the open dialog, themes, input methods), come from
+  // System32 alone: not the program's folder, not the current one, not the
+  // Path. The exe imports only Windows' own libraries, each a known DLL or
+  // one its manifest names, so none of them is searched for either.
+  ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // The current folder out of what LoadLibrary searches, and SearchPath's
+  // current folder last: what Microsoft advises beside the above, and all
+  // that holds should the call above fail.
+  ::SetDllDirectoryW(L"");
+  ::SetSearchPathMode(BASE_SEARCH_PATH_ENABLE_SAFE_SEARCHMODE | BASE_SEARCH_PATH_PERMANENT);
+}
+
 }  // namespace zoruka::platform

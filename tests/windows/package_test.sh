@@ -42,8 +42,16 @@ for piece in "zoruka-sum" "PowerShell" "cmd" "SmartScreen" "起動" "MIT"; do
   grep -q "$piece" "$unpacked/README.txt" || fail "README.txt does not mention $piece"
 done
 
+# The header's time is that of the commit, which the packages were made
+# with, never the time of a build (the linker writes none; strip writes
+# SOURCE_DATE_EPOCH).
+epoch="${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct)}"
+epoch_text="$(TZ=UTC LC_ALL=C date -d "@$epoch" '+%a %b %e %H:%M:%S %Y')"
+
 # Each exe: Windows' own DLLs only (no libstdc++-6, libgcc_s_seh-1 or
-# libwinpthread-1 to carry along), and its resources.
+# libwinpthread-1 to carry along), its resources, the header's protections
+# (ASLR with high entropy, no code run from data), the call that keeps DLLs
+# loaded on demand to the system folder, and the commit's time.
 windows_dlls=" KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll GDI32.dll COMCTL32.dll COMDLG32.dll ADVAPI32.dll ole32.dll UxTheme.dll IMM32.dll "
 for exe in "${exes[@]}"; do
   dlls="$(x86_64-w64-mingw32-objdump -p "$unpacked/$exe" | sed -n 's/^\tDLL Name: //p')"
@@ -52,6 +60,12 @@ for exe in "${exes[@]}"; do
     [[ "${windows_dlls,,}" == *" ${dll,,} "* ]] || fail "$exe imports $dll, which Windows does not have"
   done
   python3 "$here/resources.py" "$unpacked/$exe" "${exe%.exe}" "$version" || fail "$exe's resources"
+  header="$(x86_64-w64-mingw32-objdump -p "$unpacked/$exe")"
+  for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+    grep -qx "[[:space:]]*$flag" <<<"$header" || fail "$exe lacks $flag in DllCharacteristics"
+  done
+  grep -q '[[:space:]]SetDefaultDllDirectories$' <<<"$header" || fail "$exe does not call SetDefaultDllDirectories"
+  same "$exe's header time" "Time/Date		$epoch_text" "$(TZ=UTC x86_64-w64-mingw32-objdump -p "$unpacked/$exe" | grep '^Time/Date')"
 done
 
 # The unpacked command runs and sums.

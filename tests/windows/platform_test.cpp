@@ -167,23 +167,40 @@ TEST_F(Folder, StandardInputIsReadFromWhereItStandsAndStaysOpen) {
   ::CloseHandle(input);
 }
 
-TEST(Pipe, AnEmptyWriteIsNotTheEnd) {
+// Standard input set to `handle` for the time of opening ours.
+File StandardInputFrom(HANDLE handle) {
+  const HANDLE saved = ::GetStdHandle(STD_INPUT_HANDLE);
+  ::SetStdHandle(STD_INPUT_HANDLE, handle);
+  File file = File::OpenStandardInput();
+  ::SetStdHandle(STD_INPUT_HANDLE, saved);
+  return file;
+}
+
+TEST(Pipe, EndsWhenItsWritersAreGone) {
   HANDLE reader = nullptr, writer = nullptr;
   ASSERT_TRUE(::CreatePipe(&reader, &writer, nullptr, 0));
   DWORD written = 0;
-  ASSERT_TRUE(::WriteFile(writer, "", 0, &written, nullptr));
   ASSERT_TRUE(::WriteFile(writer, "12", 2, &written, nullptr));
   ::CloseHandle(writer);
-  const HANDLE saved = ::GetStdHandle(STD_INPUT_HANDLE);
-  ::SetStdHandle(STD_INPUT_HANDLE, reader);
-  File file = File::OpenStandardInput();
-  ::SetStdHandle(STD_INPUT_HANDLE, saved);
+  File file = StandardInputFrom(reader);
   ::CloseHandle(reader);
   ASSERT_TRUE(file);
   char buf[8];
   EXPECT_EQ(file.Read(buf, sizeof buf), std::optional<std::size_t>(2));
   EXPECT_EQ(std::string(buf, 2), "12");
-  // The writer is gone: the end, not a failure.
+  // The writer is gone: the end, not a failure, and again when asked again.
+  EXPECT_EQ(file.Read(buf, sizeof buf), std::optional<std::size_t>(0));
+  EXPECT_EQ(file.Read(buf, sizeof buf), std::optional<std::size_t>(0));
+}
+
+TEST(Nul, IsAnEmptyInput) {
+  const HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(nul, INVALID_HANDLE_VALUE);
+  File file = StandardInputFrom(nul);
+  ::CloseHandle(nul);
+  ASSERT_TRUE(file);
+  char buf[8];
   EXPECT_EQ(file.Read(buf, sizeof buf), std::optional<std::size_t>(0));
 }
 

@@ -3,8 +3,11 @@
 # standard output, standard error and exit status, over the vector lists,
 # the hostile inputs of the command's contract (CR LF, lone CR, Ctrl-Z,
 # zero bytes, a missing file, a directory), standard input, and a file
-# named in Japanese; then on a console, where Japanese must show as text and
-# control bytes quoted as on a terminal.
+# named in Japanese; each with standard input from a file and again through
+# a pipe from a Linux process, which under wine ends as a 0-byte read; a
+# pipe made by cmd; a writer that pauses; then on a console, where Japanese
+# must show as text and control bytes quoted as on a terminal. Every run has
+# a time limit: a reader that misses the end of its input fails, not hangs.
 #   sum_test.sh LINUX_ZORUKA_SUM WINDOWS_ZORUKA_SUM LISTS_DIR
 # Runs in $WINEPREFIX (tests/windows/run.sh makes a fresh one).
 set -u
@@ -17,27 +20,36 @@ export LC_ALL=C.UTF-8 WINEDEBUG=-all
 passed=0
 failed=0
 
-# run SIDE NAME ARGS...: SIDE's outputs into $work/NAME.SIDE.{out,err,status},
-# from $work/in (standard input) in $work/files.
+# run SIDE HOW NAME ARGS...: SIDE's outputs into $work/NAME.SIDE.{out,err,status},
+# in $work/files, with standard input $work/in, redirected from the file
+# (HOW file) or written into a pipe by cat (HOW pipe).
+# Once a Windows run has hung on a pipe, the later pipe runs are not made:
+# each would hang as long, and the test fails anyway.
+hung=0
 run() {
-  local side="$1" name="$2" program
-  shift 2
+  local side="$1" how="$2" name="$3" program status
+  shift 3
   if [ "$side" = linux ]; then program=("$linux"); else program=(wine "$windows"); fi
-  (cd "$work/files" && timeout 60 "${program[@]}" "$@" <"$work/in" >"$work/$name.$side.out" 2>"$work/$name.$side.err")
-  echo $? >"$work/$name.$side.status"
+  if [ "$side-$how-$hung" = windows-pipe-1 ]; then
+    : >"$work/$name.$side.out"
+    : >"$work/$name.$side.err"
+    echo "not run: an earlier pipe hung" >"$work/$name.$side.status"
+    return
+  fi
+  if [ "$how" = file ]; then
+    (cd "$work/files" && timeout 30 "${program[@]}" "$@" <"$work/in" >"$work/$name.$side.out" 2>"$work/$name.$side.err")
+  else
+    (cd "$work/files" && cat "$work/in" | timeout 30 "${program[@]}" "$@" >"$work/$name.$side.out" 2>"$work/$name.$side.err")
+  fi
+  status=$?
+  if [ "$status" = 124 ] && [ "$side-$how" = windows-pipe ]; then hung=1; fi
+  echo "$status" >"$work/$name.$side.status"
 }
 
-# same NAME STDIN_BYTES ARGS...: both sides give the same three results.
-cases=0
-same() {
-  local name="$1" input="$2" result
+# compare NAME RESULT ARGS...: both sides gave RESULT the same three results.
+compare() {
+  local name="$1" result="$2" what ok=1
   shift 2
-  cases=$((cases + 1))
-  result="case$cases"
-  printf '%b' "$input" >"$work/in"
-  run linux "$result" "$@"
-  run windows "$result" "$@"
-  local what ok=1
   for what in out err status; do
     if ! cmp -s "$work/$result.linux.$what" "$work/$result.windows.$what"; then
       ok=0
@@ -46,6 +58,23 @@ same() {
     fi
   done
   if [ "$ok" = 1 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+}
+
+# same NAME STDIN_BYTES ARGS...: both sides give the same three results, with
+# standard input from a file, and when the case gives standard input (bytes,
+# or no arguments) through a pipe too.
+cases=0
+same() {
+  local name="$1" input="$2" how hows=(file)
+  shift 2
+  cases=$((cases + 1))
+  printf '%b' "$input" >"$work/in"
+  if [ -n "$input" ] || [ $# -eq 0 ]; then hows+=(pipe); fi
+  for how in "${hows[@]}"; do
+    run linux "$how" "case$cases.$how" "$@"
+    run windows "$how" "case$cases.$how" "$@"
+    compare "$name, standard input from a $how" "case$cases.$how" "$@"
+  done
 }
 
 mkdir -p "$work/files/lists" "$work/files/dir"
@@ -94,6 +123,7 @@ a directory||dir
 files and standard input|7\r\n8\r|crlf - cr
 standard input with CR LF and Ctrl-Z|1\r\n2\n\x1a3\r|
 standard input read bits|0.1\r\nabc\n-0\n1e33|--read-bits
+an empty standard input||
 zero byte on standard input|4\n5\0\n6|
 a 3 MB line, lines after it counted||long-then-empty
 usage: unknown option||--frobnicate
@@ -108,6 +138,37 @@ same "a file named in Japanese" "" "ゾルカの列.txt"
 same "a Japanese name that is missing" "" "ゾルカ.txt"
 cp "$work/files/crlf" "$work/files/with space"
 same "a name with a space" "" "with space" cr
+
+# A pipe that cmd makes between two Windows programs, typed as a user types
+# it, the program found in the current folder; its end is a broken pipe on
+# Windows. cmd gives the status of the pipe's last program. Then NUL as
+# standard input, an empty input.
+cp "$windows" "$work/files/zoruka-sum.exe"
+# through_cmd NAME LINUX_INPUT CMD_LINE
+through_cmd() {
+  cases=$((cases + 1))
+  (cd "$work/files" && timeout 30 "$linux" <"$2" >"$work/case$cases.linux.out" 2>"$work/case$cases.linux.err")
+  echo $? >"$work/case$cases.linux.status"
+  (cd "$work/files" && timeout 30 wine cmd /c "$3" </dev/null >"$work/case$cases.windows.out" 2>"$work/case$cases.windows.err")
+  echo $? >"$work/case$cases.windows.status"
+  compare "$1" "case$cases"
+}
+first_list="$(cd "$work/files" && ls lists | head -1)"
+through_cmd "CR LF through cmd's type |" "$work/files/crlf" "type crlf | zoruka-sum.exe"
+through_cmd "a list through cmd's type |" "$work/files/lists/$first_list" "type lists\\$first_list | zoruka-sum.exe"
+through_cmd "a bad line through cmd's type |" "$work/files/bad" "type bad | zoruka-sum.exe"
+through_cmd "standard input from NUL" /dev/null "zoruka-sum.exe < NUL"
+
+# A writer that pauses before the end of a line and again before the end
+# of input: a reader must wait for the rest, and then see the end.
+for side in linux windows; do
+  if [ "$side" = linux ]; then program=("$linux"); else program=(wine "$windows"); fi
+  { printf '0.1\n0.'; sleep 1; printf '2\n1e'; sleep 1; printf '3\n'; } |
+    timeout 30 "${program[@]}" >"$work/slow.$side.out" 2>"$work/slow.$side.err"
+  echo $? >"$work/slow.$side.status"
+done
+compare "a writer that pauses" slow
+grep -qx '1000.3' "$work/slow.linux.out" || { failed=$((failed + 1)); echo "FAIL a writer that pauses: Linux gave $(cat "$work/slow.linux.out")"; }
 
 # The console: script(1) gives wine's console a pseudo-terminal. Without
 # its escapes and CRs, the Japanese message shows as text (bytes through
