@@ -167,7 +167,7 @@ LRESULT ListField::Receive(UINT message, WPARAM wparam, LPARAM lparam) {
   --depth_;
   if (depth_ == 0) {
     const bool text = model_.Revision() != revision;
-    const bool selection = text || model_.Anchor() != anchor || model_.Caret() != caret;
+    const bool selection = model_.Anchor() != anchor || model_.Caret() != caret;
     if (text || selection) accessible_.Changed(text, selection);
   }
   return result;
