@@ -543,6 +543,14 @@ LRESULT ListField::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case EM_GETFIRSTVISIBLELINE:
       return static_cast<LRESULT>(first_line_);
+    case EM_GETRECT: {
+      // Where the text goes: the client area within the margins.
+      if (lparam == 0) return 0;
+      RECT client{};
+      GetClientRect(window_, &client);
+      *reinterpret_cast<RECT*>(lparam) = RECT{kMargin, 0, std::max<LONG>(client.right - kMargin, kMargin), client.bottom};
+      return 0;
+    }
     case EM_LINESCROLL: {
       const long long to = static_cast<long long>(first_line_) + static_cast<int>(lparam);
       ScrollTo(static_cast<std::size_t>(std::max<long long>(to, 0)));
