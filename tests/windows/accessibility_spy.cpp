@@ -178,6 +178,7 @@ int Facts() {
     Emit("no window");
     return 1;
   }
+  Emit(std::string("window foreground=") + (GetForegroundWindow() == form ? "1" : "0"));
   const UiaClient uia = LoadUia();
   for (const auto& [label, window_class, id] :
        {std::tuple<const char*, const wchar_t*, int>{"list", L"TMemo", 302}, {"total", L"Edit", 301},

@@ -55,8 +55,8 @@ wine wineboot -i >/dev/null 2>&1
 wine "$zoruka" >/dev/null 2>&1 &
 pid=$!
 waited=0
-until xdotool search --name '^ゾルカ$' >/dev/null 2>&1 && spy; do
-  [ "$waited" -ge 60 ] && { fail "the window did not come up"; exit 1; }
+until spy && grep -q '^window foreground=1$' "$work/spy"; do
+  [ "$waited" -ge 60 ] && { fail "the window did not come up in front"; exit 1; }
   sleep 0.5
   waited=$((waited + 1))
 done
