@@ -309,7 +309,7 @@ TEST_F(ListFieldAccessibleTest, UnitsStepThroughTheText) {
   ComPtr<ITextRangeProvider> range = At(0);
   range->ExpandToEnclosingUnit(TextUnit_Character);
   int moved = 1;
-  while (moved == 1) {
+  while (moved == 1 && characters.size() <= kText.size()) {
     characters.push_back(GetText(range.Get()));
     range->Move(TextUnit_Character, 1, &moved);
   }
