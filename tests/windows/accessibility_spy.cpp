@@ -15,7 +15,7 @@
 #include <string>
 #include <tuple>
 
-#include "platform/windows/utf16.h"
+#include "tests/windows/shown_text.h"
 
 namespace {
 
@@ -26,19 +26,7 @@ void Emit(const std::string& line) {
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-std::string Shown(const std::wstring& text) {
-  std::string shown;
-  for (char c : zoruka::platform::Utf8OfUtf16(text)) {
-    if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
+using zoruka::tests::Shown;
 
 std::wstring Take(BSTR text) {
   std::wstring taken(text != nullptr ? text : L"", text != nullptr ? SysStringLen(text) : 0);

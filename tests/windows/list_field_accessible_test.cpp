@@ -115,19 +115,28 @@ class ListFieldAccessibleTest : public ::testing::Test {
     EXPECT_EQ(text_->get_DocumentRange(range.GetAddressOf()), S_OK);
     return range;
   }
-  // The range of the field's selection, after EM_SETSEL(start, end).
-  ComPtr<ITextRangeProvider> At(std::size_t start, std::size_t end) const {
-    SendMessageW(field_, EM_SETSEL, start, static_cast<LPARAM>(end));
-    SAFEARRAY* selection = nullptr;
-    EXPECT_EQ(text_->GetSelection(&selection), S_OK);
+  // The one range of an array the Text pattern hands out, which goes.
+  static ComPtr<ITextRangeProvider> Only(SAFEARRAY* ranges) {
+    ComPtr<ITextRangeProvider> range;
     LONG index = 0;
     IUnknown* first = nullptr;
-    EXPECT_EQ(SafeArrayGetElement(selection, &index, &first), S_OK);
-    SafeArrayDestroy(selection);
-    ComPtr<ITextRangeProvider> range;
+    EXPECT_EQ(ranges->rgsabound[0].cElements, 1u);
+    EXPECT_EQ(SafeArrayGetElement(ranges, &index, &first), S_OK);
+    SafeArrayDestroy(ranges);
+    if (first == nullptr) return range;
     first->QueryInterface(kIidTextRangeProvider, reinterpret_cast<void**>(range.GetAddressOf()));
     first->Release();
     return range;
+  }
+  ComPtr<ITextRangeProvider> Selected() const {
+    SAFEARRAY* selection = nullptr;
+    EXPECT_EQ(text_->GetSelection(&selection), S_OK);
+    return Only(selection);
+  }
+  // The range of the field's selection, after EM_SETSEL(start, end).
+  ComPtr<ITextRangeProvider> At(std::size_t start, std::size_t end) const {
+    SendMessageW(field_, EM_SETSEL, start, static_cast<LPARAM>(end));
+    return Selected();
   }
   ComPtr<ITextRangeProvider> At(std::size_t offset) const { return At(offset, offset); }
   // A range's offsets, found by the text before it and its own.
@@ -420,13 +429,7 @@ TEST_F(ListFieldAccessibleTest, PagesAndPlacesAreWhatTheFieldShows) {
 
   SAFEARRAY* ranges = nullptr;
   ASSERT_EQ(text_->GetVisibleRanges(&ranges), S_OK);
-  LONG index = 0;
-  IUnknown* first_range = nullptr;
-  ASSERT_EQ(SafeArrayGetElement(ranges, &index, &first_range), S_OK);
-  SafeArrayDestroy(ranges);
-  ComPtr<ITextRangeProvider> shown;
-  first_range->QueryInterface(kIidTextRangeProvider, reinterpret_cast<void**>(shown.GetAddressOf()));
-  first_range->Release();
+  ComPtr<ITextRangeProvider> shown = Only(ranges);
   EXPECT_EQ(Offsets(shown.Get()),
             (std::pair<std::size_t, std::size_t>(Ask(EM_LINEINDEX, first), Ask(EM_LINEINDEX, first + visible))));
   // The visible page is a page.
@@ -484,27 +487,14 @@ TEST_F(ListFieldAccessibleTest, SelectionValueAndTypingAgree) {
   ASSERT_EQ(range->Select(), S_OK);
   const std::size_t second = kText.find(L"日");
   EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>(second, kText.find(L"\U0001D7D8"))));
-  SAFEARRAY* selection = nullptr;
-  ASSERT_EQ(text_->GetSelection(&selection), S_OK);
-  LONG index = 0;
-  IUnknown* first = nullptr;
-  ASSERT_EQ(SafeArrayGetElement(selection, &index, &first), S_OK);
-  ComPtr<ITextRangeProvider> selected;
-  first->QueryInterface(kIidTextRangeProvider, reinterpret_cast<void**>(selected.GetAddressOf()));
-  first->Release();
-  SafeArrayDestroy(selection);
+  ComPtr<ITextRangeProvider> selected = Selected();
   BOOL same = FALSE;
   selected->Compare(range.Get(), &same);
   EXPECT_TRUE(same);
 
   // Typing replaces the selection; the caret is an empty range after it.
   SendMessageW(field_, WM_CHAR, L'7', 1);
-  ASSERT_EQ(text_->GetSelection(&selection), S_OK);
-  SafeArrayGetElement(selection, &index, &first);
-  selected.Reset();
-  first->QueryInterface(kIidTextRangeProvider, reinterpret_cast<void**>(selected.GetAddressOf()));
-  first->Release();
-  SafeArrayDestroy(selection);
+  selected = Selected();
   EXPECT_EQ(Offsets(selected.Get()), (std::pair<std::size_t, std::size_t>(second + 1, second + 1)));
   BSTR value = nullptr;
   value_->get_Value(&value);
