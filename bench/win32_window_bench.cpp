@@ -1,10 +1,13 @@
 // Not a test: prints how long the Windows window takes with the largest list
 // and with one line of a million digits, each step in wall time, through
 // the window's own paths (a dropped file opens as Open does, Calculate is
-// the menu's command). Run it under wine on an X server:
-//   xvfb-run -a wine win32_window_bench.exe [lines]
+// the menu's command), then what a screen reader's queries of the list cost.
+// With "listening", an MSAA client of this process holds the list's object
+// and hears its events from the start. Run it under wine on an X server:
+//   xvfb-run -a wine win32_window_bench.exe [lines [listening]]
 #include <windows.h>
 
+#include <oleacc.h>
 #include <shlobj.h>
 
 #include <chrono>
@@ -18,6 +21,7 @@
 #include "bench/column_mix.h"
 #include "listio/file_loading.h"
 #include "win32/resource.h"
+#include "win32/uia_core.h"
 #include "win32/unit1.h"
 
 namespace {
@@ -80,11 +84,77 @@ std::wstring Text(HWND window) {
 }
 
 void Report(const char* what, double seconds) { std::printf("%-52s %8.3f s\n", what, seconds); }
+void ReportMicro(const char* what, double seconds) { std::printf("%-52s %8.3f us\n", what, seconds * 1e6); }
+
+long events_heard = 0;
+void CALLBACK Hear(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) { ++events_heard; }
+
+IAccessible* ListObject(HWND memo) {
+  IAccessible* object = nullptr;
+  AccessibleObjectFromWindow(memo, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&object));
+  return object;
+}
+
+// A screen reader's queries of the list, each the mean of `rounds`.
+void Queries(HWND memo) {
+  constexpr int kRounds = 1000;
+  IAccessible* held = nullptr;
+  ReportMicro("WM_GETOBJECT: the list's IAccessible (mean)", Seconds([&] {
+                for (int i = 0; i < kRounds; ++i) {
+                  IAccessible* object = ListObject(memo);
+                  if (held == nullptr) {
+                    held = object;
+                  } else if (object != nullptr) {
+                    object->Release();
+                  }
+                }
+              }) / kRounds);
+  using namespace zoruka::win32;
+  ITextProvider* text = nullptr;
+  if (held == nullptr || FAILED(held->QueryInterface(kIidTextProvider, reinterpret_cast<void**>(&text)))) {
+    std::printf("no text pattern\n");
+    if (held != nullptr) held->Release();
+    return;
+  }
+  ITextRangeProvider* line = nullptr;
+  ReportMicro("DocumentRange, to its last line (mean)", Seconds([&] {
+                for (int i = 0; i < kRounds; ++i) {
+                  if (line != nullptr) line->Release();
+                  text->get_DocumentRange(&line);
+                  int moved = 0;
+                  line->MoveEndpointByUnit(TextPatternRangeEndpoint_Start, TextUnit_Document, 1, &moved);
+                  line->Move(TextUnit_Line, -1, &moved);
+                  line->ExpandToEnclosingUnit(TextUnit_Line);
+                }
+              }) / kRounds);
+  std::size_t got = 0;
+  ReportMicro("GetText of that line (mean)", Seconds([&] {
+                for (int i = 0; i < kRounds; ++i) {
+                  BSTR said = nullptr;
+                  line->GetText(-1, &said);
+                  got = SysStringLen(said);
+                  SysFreeString(said);
+                }
+              }) / kRounds);
+  std::printf("%-52s %zu\n", "  its length", got);
+  ReportMicro("a Line move back and forth at the end (mean)", Seconds([&] {
+                for (int i = 0; i < kRounds; ++i) {
+                  int moved = 0;
+                  line->Move(TextUnit_Line, -1, &moved);
+                  line->Move(TextUnit_Line, 1, &moved);
+                }
+              }) / kRounds);
+  line->Release();
+  text->Release();
+  held->Release();
+}
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   const std::size_t lines = argc > 1 ? std::wcstoull(argv[1], nullptr, 10) : zoruka::listio::kListCapacityLines;
+  const bool listening = argc > 2 && std::wstring(argv[2]) == L"listening";
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   wchar_t temp[MAX_PATH + 1];
   GetTempPathW(MAX_PATH + 1, temp);
   const std::wstring list = std::wstring(temp) + L"zoruka-bench-list.txt";
@@ -95,7 +165,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   // Each figure as soon as it is known, even into a pipe.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  std::printf("the window under this system, %zu lines\n", lines);
+  std::printf("the window under this system, %zu lines, %s\n", lines,
+              listening ? "an MSAA client listening" : "no client listening");
 
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   auto form = std::make_unique<TForm1>(instance, nullptr);
@@ -103,6 +174,14 @@ int wmain(int argc, wchar_t** argv) {
   const HWND memo = form->Memo1;
   form->Show();
   Settle();
+  HWINEVENTHOOK hook = nullptr;
+  IAccessible* client = nullptr;
+  if (listening) {
+    hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, &Hear, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    client = ListObject(memo);
+  }
+  std::printf("%-52s %s\n", "UI Automation clients listening",
+              zoruka::win32::Uia().Listening() ? "yes (as the system says)" : "no");
 
   Report("open the list (drop, as Open)", Seconds([&] {
            Drop(window, list);
@@ -114,6 +193,7 @@ int wmain(int argc, wchar_t** argv) {
          }));
   std::printf("%-52s %ls\n", "total", Text(form->Edit1).c_str());
   std::printf("%-52s %lld\n", "display lines", static_cast<long long>(SendMessageW(memo, EM_GETLINECOUNT, 0, 0)));
+  Queries(memo);
 
   SetFocus(memo);
   const auto length = static_cast<WPARAM>(GetWindowTextLengthW(memo));
@@ -164,7 +244,11 @@ int wmain(int argc, wchar_t** argv) {
            Settle();
          }));
 
+  if (listening) std::printf("%-52s %ld\n", "events heard", events_heard);
+  if (client != nullptr) client->Release();
+  if (hook != nullptr) UnhookWinEvent(hook);
   form.reset();
+  CoUninitialize();
   DeleteFileW(list.c_str());
   DeleteFileW(digits.c_str());
   return 0;

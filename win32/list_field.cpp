@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "win32/clipboard.h"
+#include "win32/list_field_accessible.h"
 #include "win32/list_field_model.h"
 
 namespace zoruka::win32 {
@@ -79,18 +81,45 @@ class FontWidths final : public CharWidths {
 
 bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
-class ListField {
+class ListField final : public ListFieldView {
  public:
-  explicit ListField(HWND window) : window_(window), model_(widths_) { widths_.SetFont(nullptr); }
+  explicit ListField(HWND window) : window_(window), model_(widths_), accessible_(*this) { widths_.SetFont(nullptr); }
 
+  // A message from the system or a program: a screen reader hears of what
+  // it changed once it is handled, however many edits it made.
+  LRESULT Receive(UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
- private:
-  std::size_t VisibleLines() const {
+  // What the accessible object asks.
+  HWND Window() const override { return window_; }
+  const ListFieldModel& Model() const override { return model_; }
+  std::size_t FirstVisibleLine() const override { return first_line_; }
+  int LineHeight() const override { return widths_.LineHeight(); }
+  POINT PointOf(std::size_t line, std::size_t offset) const override {
+    const long long row = static_cast<long long>(line) - static_cast<long long>(first_line_);
+    const int y = static_cast<int>(std::clamp<long long>(row * widths_.LineHeight(), INT_MIN / 2, INT_MAX / 2));
+    return POINT{kMargin + model_.XOfOffset(line, offset), y};
+  }
+  std::size_t OffsetAt(POINT client) const override { return model_.OffsetAtX(LineAtY(client.y), client.x - kMargin); }
+  void Select(std::size_t anchor, std::size_t caret) override {
+    model_.SetSelection(static_cast<long long>(anchor), static_cast<long long>(caret));
+    ScrollCaretIntoView();
+  }
+  void ReplaceAll(std::wstring_view text) override {
+    model_.SetSelection(0, -1);
+    Edited([&] { return model_.ReplaceSelection(text); });
+  }
+  void ScrollToLine(std::size_t line, bool top) override {
+    const std::size_t visible = VisibleLines();
+    ScrollTo(top ? line : (line + 1 > visible ? line + 1 - visible : 0));
+  }
+  std::size_t VisibleLines() const override {
     RECT client{};
     GetClientRect(window_, &client);
     return static_cast<std::size_t>(std::max<long>(client.bottom / widths_.LineHeight(), 1));
   }
+
+ private:
   void Notify(WORD code) {
     SendMessageW(GetParent(window_), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window_), code),
                  reinterpret_cast<LPARAM>(window_));
@@ -125,7 +154,24 @@ class ListField {
   wchar_t pending_high_ = 0;  // the first half of a pair typed as two WM_CHARs
   std::vector<wchar_t> draw_text_;
   std::vector<INT> draw_dx_;
+  ListFieldAccessible accessible_;
+  int depth_ = 0;  // of Receive within Receive
 };
+
+LRESULT ListField::Receive(UINT message, WPARAM wparam, LPARAM lparam) {
+  const unsigned long long revision = model_.Revision();
+  const std::size_t anchor = model_.Anchor();
+  const std::size_t caret = model_.Caret();
+  ++depth_;
+  const LRESULT result = Handle(message, wparam, lparam);
+  --depth_;
+  if (depth_ == 0) {
+    const bool text = model_.Revision() != revision;
+    const bool selection = model_.Anchor() != anchor || model_.Caret() != caret;
+    if (text || selection) accessible_.Changed(text, selection);
+  }
+  return result;
+}
 
 void ListField::ScrollTo(std::size_t first) {
   const std::size_t count = model_.LineCount();
@@ -497,6 +543,14 @@ LRESULT ListField::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case EM_GETFIRSTVISIBLELINE:
       return static_cast<LRESULT>(first_line_);
+    case EM_GETRECT: {
+      // Where the text goes: the client area within the margins.
+      if (lparam == 0) return 0;
+      RECT client{};
+      GetClientRect(window_, &client);
+      *reinterpret_cast<RECT*>(lparam) = RECT{kMargin, 0, std::max<LONG>(client.right - kMargin, kMargin), client.bottom};
+      return 0;
+    }
     case EM_LINESCROLL: {
       const long long to = static_cast<long long>(first_line_) + static_cast<int>(lparam);
       ScrollTo(static_cast<std::size_t>(std::max<long long>(to, 0)));
@@ -710,6 +764,16 @@ LRESULT ListField::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_IME_STARTCOMPOSITION:
       PlaceCaret();
       break;
+
+    // Screen readers.
+    case WM_GETOBJECT: {
+      LRESULT result = 0;
+      if (accessible_.GetObject(wparam, lparam, result)) return result;
+      break;
+    }
+    case WM_DESTROY:
+      accessible_.Destroyed();
+      break;
     default:
       break;
   }
@@ -732,7 +796,7 @@ LRESULT CALLBACK ListFieldProc(HWND window, UINT message, WPARAM wparam, LPARAM 
     delete field;
     return DefWindowProcW(window, message, wparam, lparam);
   }
-  return field->Handle(message, wparam, lparam);
+  return field->Receive(message, wparam, lparam);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 void ListFieldModel::SetText(std::wstring text) {
   text_ = std::move(text);
+  ++revision_;
   Rewrap();
   anchor_ = caret_ = 0;
   caret_at_line_end_ = false;
@@ -174,25 +175,33 @@ void ListFieldModel::Apply(Move move, bool extend, std::size_t page_lines) {
       to = length;
       break;
     case Move::kWordLeft:
-      to = caret_;
-      while (to > 0 && IsBlank(text_[to - 1])) to = Previous(to);
-      if (to > 0 && (text_[to - 1] == L'\r' || text_[to - 1] == L'\n')) {
-        to = Previous(to);
-      } else {
-        while (to > 0 && IsWordChar(Previous(to))) to = Previous(to);
-      }
+      to = WordLeftOf(caret_);
       break;
     case Move::kWordRight:
-      to = caret_;
-      if (to < length && (text_[to] == L'\r' || text_[to] == L'\n')) {
-        to = Next(to);
-      } else {
-        while (to < length && IsWordChar(to)) to = Next(to);
-      }
-      while (to < length && IsBlank(text_[to])) to = Next(to);
+      to = WordRightOf(caret_);
       break;
   }
   MoveCaret(to, extend, at_line_end);
+}
+
+std::size_t ListFieldModel::WordLeftOf(std::size_t offset) const {
+  std::size_t to = std::min(offset, text_.size());
+  while (to > 0 && IsBlank(text_[to - 1])) to = Previous(to);
+  if (to > 0 && (text_[to - 1] == L'\r' || text_[to - 1] == L'\n')) return Previous(to);
+  while (to > 0 && IsWordChar(Previous(to))) to = Previous(to);
+  return to;
+}
+
+std::size_t ListFieldModel::WordRightOf(std::size_t offset) const {
+  const std::size_t length = text_.size();
+  std::size_t to = std::min(offset, length);
+  if (to < length && (text_[to] == L'\r' || text_[to] == L'\n')) {
+    to = Next(to);
+  } else {
+    while (to < length && IsWordChar(to)) to = Next(to);
+  }
+  while (to < length && IsBlank(text_[to])) to = Next(to);
+  return to;
 }
 
 void ListFieldModel::SelectWordAt(std::size_t offset) {
@@ -329,6 +338,7 @@ void ListFieldModel::Replace(std::size_t start, std::size_t count, std::wstring_
   const auto last = to_end ? starts_.end() : std::lower_bound(first, starts_.end(), old_to);
 
   text_.replace(start, count, text);
+  if (count != 0 || !text.empty()) ++revision_;
 
   const std::size_t new_to = to_end ? text_.size() : old_to - count + text.size();
   std::vector<std::size_t> wrapped;

@@ -66,6 +66,19 @@ class ListFieldModel {
   enum class Move { kLeft, kRight, kUp, kDown, kHome, kEnd, kTextHome, kTextEnd, kWordLeft, kWordRight, kPageUp, kPageDown };
   void Apply(Move move, bool extend, std::size_t page_lines = 1);
 
+  // Where Ctrl+Left and Ctrl+Right go from `offset`: the start of a word
+  // (with the blanks after it) or of a line break.
+  std::size_t WordLeftOf(std::size_t offset) const;
+  std::size_t WordRightOf(std::size_t offset) const;
+
+  // The text line (between CR LFs) holding `offset`: where it starts, and
+  // where its CR LF is (the text's length when it has none).
+  std::size_t TextLineStart(std::size_t offset) const;
+  std::size_t BreakAtOrAfter(std::size_t offset) const;
+
+  // Counts the changes of the text, so that a change can be told from none.
+  unsigned long long Revision() const { return revision_; }
+
   // The word around `offset`, for a double click.
   void SelectWordAt(std::size_t offset);
 
@@ -108,8 +121,6 @@ class ListFieldModel {
   void Replace(std::size_t start, std::size_t count, std::wstring_view text);
   void Wrap(std::size_t from, std::size_t to, std::vector<std::size_t>& out) const;
   void WrapLine(std::size_t begin, std::size_t end, std::vector<std::size_t>& out) const;
-  std::size_t TextLineStart(std::size_t offset) const;
-  std::size_t BreakAtOrAfter(std::size_t offset) const;
   bool IsWordChar(std::size_t offset) const;
 
   CharWidths& widths_;
@@ -124,6 +135,7 @@ class ListFieldModel {
   std::size_t limit_ = kDefaultLimit;
   bool modified_ = false;
   UndoRecord undo_;
+  unsigned long long revision_ = 0;
 };
 
 }  // namespace zoruka::win32

@@ -15,6 +15,7 @@
 #include "win32/clipboard.h"
 #include "win32/list_field.h"
 #include "win32/list_text.h"
+#include "win32/named_edit.h"
 
 namespace {
 
@@ -115,6 +116,8 @@ TForm1::TForm1(HINSTANCE instance, HWND application)
   Memo1 = make(WS_EX_CLIENTEDGE, zoruka::win32::kListFieldClass, L"",
                WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL, IDC_MEMO1);
   Edit1 = make(WS_EX_CLIENTEDGE, L"EDIT", L"0.0", ES_AUTOHSCROLL, IDC_EDIT1);
+  // Named for screen readers only: the window shows no label for it.
+  zoruka::win32::NameEditControl(Edit1, zoruka::win32::kTotalFieldName);
   SendMessageW(Memo1, EM_SETLIMITTEXT, kMemoLimit, 0);
   Layout(GetDpiForWindow(handle_), nullptr);
 

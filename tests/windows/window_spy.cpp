@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/windows/utf16.h"
+#include "tests/windows/shown_text.h"
 
 namespace {
 
@@ -35,17 +36,7 @@ std::string TextOf(HWND window) {
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   const LRESULT got = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<std::size_t>(got));
-  std::string shown;
-  for (char c : zoruka::platform::Utf8OfUtf16(text)) {
-    if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
+  return zoruka::tests::Shown(text);
 }
 
 std::string Place(HWND window) {
