@@ -52,7 +52,7 @@ epoch_text="$(TZ=UTC LC_ALL=C date -d "@$epoch" '+%a %b %e %H:%M:%S %Y')"
 # libwinpthread-1 to carry along), its resources, the header's protections
 # (ASLR with high entropy, no code run from data), the call that keeps DLLs
 # loaded on demand to the system folder, and the commit's time.
-windows_dlls=" KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll GDI32.dll COMCTL32.dll COMDLG32.dll ADVAPI32.dll ole32.dll UxTheme.dll IMM32.dll "
+windows_dlls=" KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll GDI32.dll COMCTL32.dll COMDLG32.dll ADVAPI32.dll ole32.dll UxTheme.dll IMM32.dll OLEACC.dll OLEAUT32.dll "
 for exe in "${exes[@]}"; do
   dlls="$(x86_64-w64-mingw32-objdump -p "$unpacked/$exe" | sed -n 's/^\tDLL Name: //p')"
   [ -n "$dlls" ] || fail "$exe imports nothing?"
