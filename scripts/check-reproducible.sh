@@ -10,8 +10,8 @@
 #   both exes of scripts/package-windows.sh, the .deb of scripts/package.sh.
 # --first-windows DIR, --first-deb DIR: take the build already made in DIR
 #   (a build folder of the same commit, by package-windows.sh or
-#   package.sh) as the first build, as CI can after its own, and make only
-#   the second.
+#   package.sh, or scripts/build.sh, whose package is made then) as the
+#   first build, as CI can after its own, and make only the second.
 # --keep: leave the two builds in place (their folder is printed).
 # The builds are of HEAD's commit, cloned: changes not committed are not
 # in them. ccache is off, as it could hide a compiler that is not
@@ -54,6 +54,7 @@ clone() {
 # in a deeper path, with another umask and time zone.
 first_dir="$work/1/zoruka"
 second_dir="$work/second-build/in/another/folder/zoruka"
+deb_options=(-DBUILD_TESTING=OFF -DZORUKA_BENCHMARKS=OFF)
 build() {
   local n="$1" side="$2" src
   if [ "$n" = 1 ]; then src="$first_dir"; else src="$second_dir"; fi
@@ -66,10 +67,11 @@ build() {
       (umask 077 && cd "$src" && TZ=Asia/Tokyo bash scripts/package-windows.sh --no-tests) >"$work/windows.$n.log" 2>&1
     fi || { echo "FAIL: Windows build $n:"; tail -30 "$work/windows.$n.log"; exit 1; }
   else
+    # The package holds no test or benchmark: they are not built.
     if [ "$n" = 1 ]; then
-      (cd "$src" && bash scripts/package.sh) >"$work/deb.$n.log" 2>&1
+      (cd "$src" && bash scripts/package.sh "${deb_options[@]}") >"$work/deb.$n.log" 2>&1
     else
-      (umask 077 && cd "$src" && TZ=Asia/Tokyo bash scripts/package.sh) >"$work/deb.$n.log" 2>&1
+      (umask 077 && cd "$src" && TZ=Asia/Tokyo bash scripts/package.sh "${deb_options[@]}") >"$work/deb.$n.log" 2>&1
     fi || { echo "FAIL: Debian build $n:"; tail -30 "$work/deb.$n.log"; exit 1; }
   fi
   echo "build $n ($side): $((SECONDS - started)) s"
@@ -143,7 +145,18 @@ if [ "$windows" = 1 ]; then
   same SHA256SUMS "$one/SHA256SUMS" "$two/SHA256SUMS" || true
 fi
 if [ "$deb" = 1 ]; then
-  if [ -n "$first_deb" ]; then one="$first_deb"; else build 1 deb; one="$first_dir/build"; fi
+  if [ -n "$first_deb" ]; then
+    one="$first_deb"
+    # A build folder that has not made its package yet (CI's, whose tests
+    # make theirs elsewhere) makes it now, with the commit's time.
+    if ! compgen -G "$one/zoruka_*.deb" >/dev/null; then
+      cmake --build "$one" --target package >"$work/deb.1.log" 2>&1 ||
+        { echo "FAIL: the package of $one:"; tail -30 "$work/deb.1.log"; exit 1; }
+    fi
+  else
+    build 1 deb
+    one="$first_dir/build"
+  fi
   build 2 deb
   two="$second_dir/build"
   for deb_file in "$two"/zoruka_*.deb; do

@@ -107,8 +107,8 @@ expect '^edit sel=([0-9]+,[0-9]+) packed=\1$' "EM_GETSEL, by pointers and packed
 expect '^edit lines=5 first=0 caretline=[0-4]$' "EM_GETLINECOUNT, EM_GETFIRSTVISIBLELINE, EM_LINEFROMCHAR(-1)"
 expect '^edit rect=2,0,([0-9]+),([0-9]+) client=([0-9]+)x\2$' "EM_GETRECT"
 height=""
-for spec in 0:0:2:12 1:4:1:3 2:7:2:45 3:11:3:0.5 4:16:0:; do
-  IFS=: read -r line index length text <<<"$spec"
+for row in 0:0:2:12 1:4:1:3 2:7:2:45 3:11:3:0.5 4:16:0:; do
+  IFS=: read -r line index length text <<<"$row"
   expect "^edit line=$line index=$index length=$length fromchar=$line getline=${text//./\\.} pos=2,[0-9]+ charfrompos=$index,$line\$" \
     "line $line by EM_LINEINDEX, EM_LINELENGTH, EM_LINEFROMCHAR, EM_GETLINE, EM_POSFROMCHAR, EM_CHARFROMPOS"
   y="$(sed -nE "s/^edit line=$line .* pos=2,([0-9]+) .*/\1/p" "$work/spy")"
