@@ -22,6 +22,10 @@ step bash "$top/scripts/test-aarch64.sh"
 step bash "$top/scripts/test-soft-float.sh"
 # Windows: cross-built with mingw-w64, its tests under wine, the zip and the MSI.
 ZORUKA_HOST_SUM="${ZORUKA_BUILD_DIR:-$top/build}/cli/zoruka-sum" step bash "$top/scripts/package-windows.sh"
+# The same commit built again in another folder gives the same .deb, exes,
+# zip and MSI as the builds above.
+step bash "$top/scripts/check-reproducible.sh" --first-deb "${ZORUKA_BUILD_DIR:-$top/build}" \
+  --first-windows "${ZORUKA_WINDOWS_BUILD_DIR:-$top/build-windows}"
 # The plain-number reader without SIMD, as machines without SSE2 read.
 step bash "$top/scripts/test-portable-reader.sh"
 # Every test again under the address, undefined-behaviour and leak
