@@ -29,10 +29,13 @@ fail() {
 
 # Reads the window once. A reading that fails or finds no window of the
 # program (a busy machine has given both, now and then) is taken again.
+# The spy runs under the prefix's locale: wine rewrites a prefix's Region
+# settings for the locale of each program it starts, so a spy under another
+# one would change the separator under the window while it starts.
 spy() {
   local attempt
   for attempt in 1 2 3; do
-    wine "$spy_exe" >"$work/spy" 2>/dev/null && [ -s "$work/spy" ] && return 0
+    LANG="$locale" LC_ALL="$locale" wine "$spy_exe" >"$work/spy" 2>/dev/null && [ -s "$work/spy" ] && return 0
     sleep 0.2
   done
   return 1
