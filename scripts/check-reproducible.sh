@@ -150,7 +150,7 @@ if [ "$deb" = 1 ]; then
     # A build folder that has not made its package yet (CI's, whose tests
     # make theirs elsewhere) makes it now, with the commit's time.
     if ! compgen -G "$one/zoruka_*.deb" >/dev/null; then
-      cmake --build "$one" --target package >"$work/deb.1.log" 2>&1 ||
+      (umask 022 && cmake --build "$one" --target package) >"$work/deb.1.log" 2>&1 ||
         { echo "FAIL: the package of $one:"; tail -30 "$work/deb.1.log"; exit 1; }
     fi
   else

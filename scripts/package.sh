@@ -17,6 +17,10 @@ fi
 export SOURCE_DATE_EPOCH
 bash "$top/scripts/setup-debian.sh"
 bash "$top/scripts/build.sh" "$@"
+# The folders the package makes take their modes from the umask, as Debian's
+# own packages are built: 022 (dpkg-buildpackage sets it too), whatever the
+# builder's.
+umask 022
 cmake --build "$build" --target package
 deb="$(ls -t "$build"/zoruka_*.deb | head -1)"
 lintian --fail-on error --display-info "$deb"
