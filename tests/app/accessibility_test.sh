@@ -22,4 +22,11 @@ done
 "$python" -c 'import gi; gi.require_version("Atspi", "2.0")' ||
   { echo "accessibility_test: python3-gi or gir1.2-atspi-2.0 is missing (scripts/setup-debian.sh)" >&2; exit 1; }
 
-exec dbus-run-session -- "$here/with_window_manager.sh" "$python" "$here/$test" "$1"
+# A runtime folder of this run's own, as a login session has. Without one the
+# accessibility bus listens at ~/.cache/at-spi/bus, one path for every
+# session of the user: two of these tests at once took each other's bus, and
+# the one that ended first removed the other's.
+runtime="$(mktemp -d)"
+trap 'rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR="$runtime"
+dbus-run-session -- "$here/with_window_manager.sh" "$python" "$here/$test" "$1"

@@ -17,6 +17,7 @@ waits for what Orca says to it before the next key. A key that comes while
 Orca is still reading the step before may be read otherwise, or not at all.
 """
 
+import collections
 import os
 import pty
 import re
@@ -86,6 +87,8 @@ class Orca:
         if others:
             raise AssertionError(f"another Orca of this user runs (pid {others[0]}); Orca runs once a user")
         self.utterances = []
+        # The log's last lines, to tell where Orca was when a step failed.
+        self.log_tail = collections.deque(maxlen=60)
         self._lock = threading.Lock()
         env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"),
                    XDG_DATA_HOME=os.path.join(work, "data"), XDG_CACHE_HOME=os.path.join(work, "cache"),
@@ -104,13 +107,14 @@ class Orca:
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
         # Ready once it listens for the focus through the registry.
-        wait_until(self._listens, "Orca to listen", seconds=60)
+        try:
+            wait_until(self._listens, "Orca to listen", seconds=60)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; where Orca was:\n{self.where()}") from None
 
     def _listens(self):
         if self.process.poll() is not None:
-            self.output.flush()
-            with open(self.output.name, encoding="utf-8", errors="replace") as said:
-                raise AssertionError(f"Orca ended with {self.process.returncode} as it started: {said.read()}")
+            raise AssertionError(f"Orca ended with {self.process.returncode} as it started")
         return any(event.lower().replace("-", "").startswith("object:statechanged:focused")
                    for _, event in registered_events())
 
@@ -125,10 +129,30 @@ class Orca:
                 return
             *lines, pending = (pending + chunk).split(b"\n")
             for line in lines:
-                found = SPEECH.match(line.decode("utf-8", "replace").rstrip("\r"))
-                if found:
-                    with self._lock:
+                text = line.decode("utf-8", "replace").rstrip("\r")
+                found = SPEECH.match(text)
+                with self._lock:
+                    self.log_tail.append(text)
+                    if found:
                         self.utterances.append(found.group(1))
+
+    def where(self):
+        """Orca's output and its log's last lines, which end, while Orca
+        runs, with the stacks of its threads: its fault handler writes them
+        into its log on SIGABRT."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGABRT)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+        time.sleep(0.5)
+        self.output.flush()
+        with open(self.output.name, encoding="utf-8", errors="replace") as said:
+            output = said.read()
+        with self._lock:
+            tail = "\n".join(self.log_tail)
+        return f"its output:\n{output}\nits log's last lines:\n{tail}"
 
     def said(self):
         with self._lock:
@@ -150,7 +174,8 @@ class Orca:
             status = self.process.wait(timeout=30)
         except subprocess.TimeoutExpired:
             status = None
-        check(status == 0, f"Orca ended with {status!r}")
+        check(status == 0, f"Orca ended with {status!r}" + ("" if status is not None else
+                                                             "; where it was:\n" + self.where()))
         self.close()
 
     def close(self):
