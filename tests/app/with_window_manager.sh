@@ -28,6 +28,10 @@ wait_for() {
     if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 300 ]; then
       echo "with_window_manager: $name did not start" >&2
       cat "$log" >&2
+      if [ "$log" != "$work/xvfb.log" ]; then
+        echo "with_window_manager: the server on ${DISPLAY:-no display}:" >&2
+        cat "$work/xvfb.log" >&2
+      fi
       exit 1
     fi
     sleep 0.1
@@ -36,7 +40,10 @@ wait_for() {
 }
 
 # Xvfb picks a free display and writes its number once it takes clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# It must not reset when a client leaves: the wait for openbox below asks
+# with xprop, and had xprop come and gone before openbox connected, openbox
+# would connect during the reset and be refused.
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_for Xvfb "$xvfb_pid" "$work/xvfb.log" bash -c "[ -s '$work/display' ] && grep -q '^[0-9]' '$work/display'"
 export DISPLAY=":$(head -n 1 "$work/display")"
