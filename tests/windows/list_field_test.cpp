@@ -227,8 +227,10 @@ TEST_F(ListFieldTest, UndoesOnceAndRedoes) {
   Chars(L"05");
   EXPECT_EQ(Text(), L"105\r\n2");
   EXPECT_TRUE(SendMessageW(field_, EM_CANUNDO, 0, 0));
+  notifications.clear();
   SendMessageW(field_, EM_UNDO, 0, 0);
   EXPECT_EQ(Text(), L"1\r\n2");
+  EXPECT_EQ(notifications, (std::vector<WORD>{EN_UPDATE, EN_CHANGE})) << "an undo is a change the parent hears of";
   SendMessageW(field_, WM_UNDO, 0, 0);
   EXPECT_EQ(Text(), L"105\r\n2");
   SendMessageW(field_, EM_EMPTYUNDOBUFFER, 0, 0);
