@@ -76,15 +76,15 @@ done
 # The first key after the window comes up in front can still be lost (once
 # in CI, and every key after it then went to the button): Tab again, up to
 # twice, when the list has not taken the focus within 3 s.
-list_focused() { spy && grep -q '^msaa list .* state=0x100004 ' "$work/spy"; }
+focused=0
 for _ in 1 2 3; do
   key Tab
   for _ in 1 2 3 4 5 6; do
-    list_focused && break 2
+    spy && grep -q '^msaa list .* state=0x100004 ' "$work/spy" && { focused=1; break 2; }
     sleep 0.5
   done
 done
-list_focused || { fail "Tab does not take the focus to the list"; sed 's/^/    /' "$work/spy"; }
+[ "$focused" = 1 ] || { fail "Tab does not take the focus to the list"; sed 's/^/    /' "$work/spy"; }
 clip '12\n3\n45\n0.5\n'
 key ctrl+v
 sleep 1
