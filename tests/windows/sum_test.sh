@@ -36,12 +36,25 @@ run() {
     echo "not run: an earlier pipe hung" >"$work/$name.$side.status"
     return
   fi
-  if [ "$how" = file ]; then
-    (cd "$work/files" && timeout 30 "${program[@]}" "$@" <"$work/in" >"$work/$name.$side.out" 2>"$work/$name.$side.err")
-  else
-    (cd "$work/files" && cat "$work/in" | timeout 30 "${program[@]}" "$@" >"$work/$name.$side.out" 2>"$work/$name.$side.err")
-  fi
-  status=$?
+  local attempt
+  for attempt in 1 2; do
+    if [ "$how" = file ]; then
+      (cd "$work/files" && timeout 30 "${program[@]}" "$@" <"$work/in" >"$work/$name.$side.out" 2>"$work/$name.$side.err")
+    else
+      (cd "$work/files" && cat "$work/in" | timeout 30 "${program[@]}" "$@" >"$work/$name.$side.out" 2>"$work/$name.$side.err")
+    fi
+    status=$?
+    # zoruka-sum never fails without a word, but on a busy machine wine now
+    # and then ends a run with 1 and nothing written, the program's writing
+    # of its diagnostic never reached (about 1 run in 2,400): such a run is
+    # taken once more, and said so.
+    if [ "$side" = windows ] && [ "$attempt" = 1 ] && [ "$status" != 0 ] && [ "$status" != 124 ] &&
+      [ ! -s "$work/$name.$side.out" ] && [ ! -s "$work/$name.$side.err" ]; then
+      echo "note: $name: wine ended with $status and no output; run again"
+      continue
+    fi
+    break
+  done
   if [ "$status" = 124 ] && [ "$side-$how" = windows-pipe ]; then hung=1; fi
   echo "$status" >"$work/$name.$side.status"
 }
